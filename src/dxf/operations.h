@@ -1,0 +1,61 @@
+// Operations on entities: copying, moving, transforming, bounding boxes, block references.
+#pragma once
+
+#include "drawing.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dxf {
+
+// Row-major 4x4 matrix acting on column vectors (x' = m[0]x + m[1]y + m[2]z + m[3]).
+struct Matrix44 {
+    std::array<double, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static Matrix44 translation(Vec3 t);
+    static Matrix44 scaling(double sx, double sy, double sz = 1.0);
+    static Matrix44 rotation_z(double radians);
+    Matrix44 operator*(const Matrix44& o) const;   // this after o
+    Vec3 apply(Vec3 p) const;
+    Vec3 apply_direction(Vec3 v) const;            // without translation
+};
+
+// An independent copy with a new handle (and new handles for its children), same type and
+// tags, not attached to any layout. `target` is the drawing that receives it (the same drawing
+// when null).
+Entity* copy_entity(const Entity& e, Drawing* target = nullptr);
+
+void translate(Entity& e, Vec3 delta);
+// Transforms the entity's geometry. A non-uniform scale turns a CIRCLE or ARC into an ELLIPSE:
+// the entity then changes type in place (same handle). Returns the entity.
+Entity* transform(Entity& e, const Matrix44& m);
+
+struct BoundingBox {
+    Vec3 min, max;
+    void extend(Vec3 p);
+    void extend(const BoundingBox& b);
+};
+// Extent of the entity's geometry (blocks expanded for INSERT); nullopt when it has none.
+std::optional<BoundingBox> bounding_box(const Entity& e);
+
+// Copies of the block's entities placed by the insertion's point, scales and rotation (nested
+// INSERTs stay INSERTs, transformed), not attached to any layout. Owned by the drawing; the
+// caller destroys them when done.
+std::vector<Entity*> virtual_entities(const Entity& insert);
+// The insertion's matrix (block base point, scales, rotation, insertion point).
+Matrix44 insert_matrix(const Entity& insert);
+
+// Copies a block definition from `source` into `target` under the same name, with the layers,
+// linetypes, text styles, dimension styles and nested blocks its entities use that `target`
+// lacks. Returns the target's block (an existing one of that name is kept as it is).
+Layout& copy_block(const Drawing& source, std::string_view name, Drawing& target);
+
+// Structural problems of a drawing, one text each; errors make the drawing unsafe to write.
+struct AuditIssue {
+    bool error = true;
+    std::string text;
+};
+std::vector<AuditIssue> audit(const Drawing& d);
+
+}  // namespace dxf
