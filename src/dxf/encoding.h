@@ -1,0 +1,18 @@
+// Text encodings of DXF files: code pages before R2007, UTF-8 from R2007 on, \U+XXXX escapes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dxf {
+
+// Converts text read from a file with the code page `codepage` ($DWGCODEPAGE, such as
+// "ANSI_1252" or "DOS850") to UTF-8, then resolves \U+XXXX escapes. Unknown code pages fall
+// back to Windows-1252. Pure ASCII comes back unchanged.
+std::string decode_text(std::string_view raw, std::string_view codepage);
+// Resolves \U+XXXX escapes in UTF-8 text.
+std::string resolve_unicode_escapes(std::string_view utf8);
+// Converts UTF-8 text for a file in `codepage`; characters the code page lacks become \U+XXXX.
+std::string encode_text(std::string_view utf8, std::string_view codepage);
+
+}  // namespace dxf
