@@ -27,21 +27,6 @@ Entity* finish(Layout& layout, std::string_view type, TagList& t)
     return e;
 }
 
-// MTEXT splits its text into chunks of at most 250 bytes (groups 3, then a last group 1);
-// a chunk never ends inside a UTF-8 sequence.
-void mtext_chunks(TagList& t, std::string_view text)
-{
-    constexpr std::size_t kChunk = 250;
-    while (text.size() > kChunk) {
-        std::size_t n = kChunk;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        if (n == 0) n = kChunk;
-        t.str(3, text.substr(0, n));
-        text.remove_prefix(n);
-    }
-    t.str(1, text);
-}
-
 void spline_tags(TagList& t, const SplineData& s)
 {
     const bool planar = std::all_of(s.control_points.begin(), s.control_points.end(),
@@ -118,9 +103,10 @@ Entity* add_mtext(Layout& layout, std::string_view text, Vec3 insert, double h, 
 {
     TagList t = start(layout.drawing(), "AcDbMText");
     t.point(10, insert).real(40, h).real(41, 0.0).integer(71, std::clamp(attachment, 1, 9)).integer(72, 1);
-    mtext_chunks(t, text);
-    t.lit(7, "Standard").real(50, rotation);
-    return finish(layout, "MTEXT", t);
+    t.lit(1, "").lit(7, "Standard").real(50, rotation);
+    Entity* e = finish(layout, "MTEXT", t);
+    set_mtext_text(*e, text);
+    return e;
 }
 
 Entity* add_ellipse(Layout& layout, Vec3 center, Vec3 major, double ratio, double p0, double p1)

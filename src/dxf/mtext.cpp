@@ -3,6 +3,8 @@
 
 #include "entity_util.h"
 
+#include <algorithm>
+
 namespace dxf {
 
 namespace {
@@ -64,6 +66,35 @@ std::string mtext_text(const Entity& e)
         else if (t.code == 1) last = t.text();
     }
     return chunks + last;
+}
+
+void set_mtext_text(Entity& e, std::string_view text)
+{
+    auto& tags = e.tags();
+    auto [b, end] = detail::data_range(e, "AcDbMText");
+    std::size_t at = end;
+    for (std::size_t i = b; i < end;) {
+        if (tags[i].code == 1 || tags[i].code == 3) {
+            at = std::min(at, i);
+            tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(i));
+            --end;
+        } else {
+            ++i;
+        }
+    }
+    // At most 250 bytes a group (3 for the leading chunks, 1 for the last); a chunk never
+    // ends inside a UTF-8 sequence.
+    constexpr std::size_t kChunk = 250;
+    detail::TagList t{e.drawing(), {}};
+    while (text.size() > kChunk) {
+        std::size_t n = kChunk;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        if (n == 0) n = kChunk;
+        t.str(3, text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    t.str(1, text);
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), t.v.begin(), t.v.end());
 }
 
 std::string mtext_plain_text(const Entity& e)
