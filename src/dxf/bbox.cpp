@@ -179,6 +179,7 @@ void add_hatch(Extent& x, const Entity& e, const Matrix44& m)
 }
 
 void extent(Extent& x, const Entity& e, const Matrix44& m, int depth);
+void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth);
 
 void add_block(Extent& x, const Layout& block, const Matrix44& m, int depth)
 {
@@ -189,6 +190,15 @@ void add_block(Extent& x, const Layout& block, const Matrix44& m, int depth)
 void extent(Extent& x, const Entity& e, const Matrix44& m, int depth)
 {
     if (depth > kMaxDepth) return;
+    if (auto o = ocs_to_wcs(e)) {
+        const Matrix44 mo = m * *o;
+        return extent_wcs(x, e, mo, depth);
+    }
+    extent_wcs(x, e, m, depth);
+}
+
+void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth)
+{
     const std::string_view t = e.type();
     if (t == "LINE") add_points(x, e, {10, 11}, m);
     else if (t == "POINT") add_points(x, e, {10}, m);

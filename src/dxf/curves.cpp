@@ -55,6 +55,31 @@ std::optional<EllipseArc> bulge_arc(Vec3 p1, Vec3 p2, double bulge)
     return arc;
 }
 
+std::optional<Matrix44> ocs_to_wcs(const Entity& e)
+{
+    const std::string_view t = e.type();
+    const bool ocs = t == "ARC" || t == "CIRCLE" || t == "LWPOLYLINE" || t == "TEXT" || t == "ATTRIB" ||
+                     t == "ATTDEF" || t == "INSERT" || t == "HATCH" || t == "SOLID" || t == "TRACE" ||
+                     (t == "POLYLINE" && (e.get_int(70).value_or(0) & (8 | 16 | 64)) == 0);
+    if (!ocs) return std::nullopt;
+    const Tag* tx = e.find(210);
+    if (!tx) return std::nullopt;
+    const auto n0 = e.get_point(210);
+    Vec3 n = *n0;
+    const double len = n.length();
+    if (len == 0) return std::nullopt;
+    n = n * (1.0 / len);
+    if (std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0) return std::nullopt;
+    // The arbitrary axis algorithm of the DXF format.
+    auto cross = [](Vec3 a, Vec3 b) { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+    Vec3 ax = (std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64) ? cross({0, 1, 0}, n) : cross({0, 0, 1}, n);
+    ax = ax * (1.0 / ax.length());
+    const Vec3 ay = cross(n, ax);
+    Matrix44 m;
+    m.m = {ax.x, ay.x, n.x, 0, ax.y, ay.y, n.y, 0, ax.z, ay.z, n.z, 0, 0, 0, 0, 1};
+    return m;
+}
+
 EllipseForm principal(const EllipseArc& e, bool full)
 {
     const Vec3 u = e.u, v = e.v;

@@ -29,4 +29,8 @@ struct EllipseForm {
 // The ellipse of `e` (an EllipseArc whose u and v may be conjugate) in principal-axis form.
 EllipseForm principal(const EllipseArc& e, bool full);
 
+// Entities whose coordinates are in their object coordinate system (extrusion 210): the
+// matrix to world coordinates, or nullopt for the +z extrusion and for world-coordinate types.
+std::optional<Matrix44> ocs_to_wcs(const Entity& e);
+
 }  // namespace dxf::detail

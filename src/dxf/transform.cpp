@@ -259,9 +259,6 @@ void transform_insert(Entity& e, const Matrix44& m)
     e.set_real(41, xa.length(), sc);
     e.set_real(42, cross2(xa, ya) < 0 ? -ya.length() : ya.length(), sc);
     if (zf != 1.0 || e.find(43, sc)) e.set_real(43, zs * zf, sc);
-    const Linear lin(m);
-    for (Entity* a : e.children())
-        if (a->type() == "ATTRIB") transform_text(*a, m, lin);
 }
 
 void transform_lwpolyline(Entity& e, const Matrix44& m, const Linear& lin)
@@ -379,8 +376,18 @@ void transform_dimension(Entity& e, const Matrix44& m, const Linear& lin)
 
 }  // namespace
 
-Entity* transform(Entity& e, const Matrix44& m)
+Entity* transform(Entity& e, const Matrix44& m_in)
 {
+    Matrix44 m = m_in;
+    // Entities mirrored by a -z extrusion (common in files from other programs) are brought to
+    // +z first, so the planar transforms below apply; other tilted planes are left as they are.
+    if (auto o = ocs_to_wcs(e)) {
+        const Vec3 n = *e.get_point(210);
+        if (std::abs(n.x) < 1e-12 && std::abs(n.y) < 1e-12 && n.z < 0) {
+            e.set_point(210, {0, 0, 1});
+            m = m * *o;
+        }
+    }
     const Linear lin(m);
     const std::string_view type = e.type();
     if (type == "LINE") map_all_points(e, {10, 11}, m);
@@ -390,7 +397,12 @@ Entity* transform(Entity& e, const Matrix44& m)
     else if (type == "ELLIPSE") transform_ellipse(e, m);
     else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") transform_text(e, m, lin);
     else if (type == "MTEXT") transform_mtext(e, m);
-    else if (type == "INSERT") transform_insert(e, m);
+    else if (type == "INSERT") {
+        transform_insert(e, m);
+        // Attributes have their own plane.
+        for (Entity* a : e.children())
+            if (a->type() == "ATTRIB") transform(*a, m_in);
+    }
     else if (type == "LWPOLYLINE") transform_lwpolyline(e, m, lin);
     else if (type == "POLYLINE") transform_polyline(e, m, lin);
     else if (type == "SPLINE") {

@@ -318,6 +318,22 @@ private slots:
         QVERIFY(sb && std::abs(sb->max.y - 1) < 1e-6 && std::abs(sb->min.x) < 1e-9 && std::abs(sb->max.x - 2) < 1e-9);
 
         QVERIFY(!bounding_box(*d->new_entity("XLINE")));
+
+        // A -z extrusion mirrors the object coordinates: x and the direction of angles flip.
+        Entity* flipped = add_arc(msp, {1, 0, 0}, 1, 0, 90);
+        flipped->set_point(210, {0, 0, -1}, "AcDbCircle");
+        QVERIFY(same_box(bounding_box(*flipped), {-2, 0, 0}, {-1, 1, 0}));
+        translate(*flipped, {0, 0, 0});
+        QVERIFY(near(*flipped->get_point(10), {-1, 0, 0}));
+        QVERIFY(near(*flipped->get_point(210), {0, 0, 1}));
+        QCOMPARE(*flipped->get_real(50), 90.0);
+        QCOMPARE(*flipped->get_real(51), 180.0);
+        Entity* lw = add_lwpolyline(msp, {{0, 0, 0, 0, 1}, {2, 0}});
+        lw->set_point(210, {0, 0, -1}, "AcDbPolyline");
+        QVERIFY(same_box(bounding_box(*lw), {-2, -1, 0}, {0, 0, 0}));
+        translate(*lw, {1, 0, 0});
+        QCOMPARE(lwpolyline_vertices(*lw)[0].bulge, -1.0);
+        QVERIFY(same_box(bounding_box(*lw), {-1, -1, 0}, {1, 0, 0}));
     }
 
     void insert_bounding_box_and_virtual_entities()
