@@ -148,6 +148,8 @@ public:
     // Detaches from its layout, destroys its children, marks it dead and frees its handle.
     void destroy(Entity* e);
     std::size_t entity_count() const noexcept { return db_.size(); }
+    // Room for `n` objects in the database (readers, from the file size).
+    void reserve_entities(std::size_t n) { db_.reserve(n); }
     template <class F> void for_each_object(F&& f) const { for (auto& [h, e] : db_) f(e); }
 
     // Tables, in file order.

@@ -49,7 +49,12 @@ std::string layout_name(std::string_view name)
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : tok_(data), d_(std::make_unique<Drawing>()) {}
+    explicit Reader(std::string_view data) : tok_(data), d_(std::make_unique<Drawing>())
+    {
+        // An entity takes at least ~100 bytes of ASCII (~70 binary); growing the handle index
+        // step by step would rehash it a dozen times on a large file.
+        d_->reserve_entities(data.size() / (tok_.binary() ? 70 : 100));
+    }
 
     std::unique_ptr<Drawing> run()
     {

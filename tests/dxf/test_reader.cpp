@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -59,6 +61,23 @@ private slots:
         QCOMPARE(e->get_point(10).value(), (dxf::Vec3{1.5, -2, 0}));
         QCOMPARE(e->get_point(11).value(), (dxf::Vec3{300, 4, 0}));
         QCOMPARE(e->color(), std::int64_t(1));
+    }
+
+    // Every real is the correctly rounded double of its text, whatever its form.
+    void reals_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* t : {"0.1", "-12.375", "1.", ".5", "-0", "123456789012345", "1234567890.123456789",
+                              "0.30000000000000004", "9007199254740993", "1e-3", "-2.5E+2", "4.9e-324", " 7 "})
+            QTest::newRow(t) << QByteArray(t);
+    }
+    void reals()
+    {
+        QFETCH(QByteArray, text);
+        auto d = dxf::read_buffer(file("0|CIRCLE|8|0|10|0|20|0|40|" + text.toStdString()));
+        const double expected = std::strtod(text.constData(), nullptr);
+        const double got = first(*d)->get_real(40).value();
+        QVERIFY2(std::memcmp(&got, &expected, sizeof got) == 0, qPrintable(QString::number(got, 'g', 17)));
     }
 
     void code_pages_data()
