@@ -76,6 +76,10 @@ private slots:
         row("BLOCK without ENDBLK", lines("0|SECTION|2|BLOCKS|0|BLOCK|2|B|0|LINE|0|ENDSEC|0|EOF"), Loads, 0);
         row("ENDBLK without BLOCK", lines("0|SECTION|2|BLOCKS|0|ENDBLK|0|ENDSEC|0|EOF"), Loads, 0);
         row("TABLE without ENDTAB", lines("0|SECTION|2|TABLES|0|TABLE|2|LAYER|0|LAYER|2|A|0|ENDSEC|0|EOF"), Loads, 0);
+        std::string many;
+        for (int i = 0; i < 30000; ++i)
+            many += "0|SECTION|2|HEADER|9|$ACADVER|1|AC1015|0|ENDSEC|0|SECTION|2|BLOCKS|0|BLOCK|2|B|0|ENDBLK|0|ENDSEC|";
+        row("many small sections", lines(many + "0|EOF"), Loads, 0);
         row("unknown group codes", file("0|POINT|-7|x|5000|y|8|0"), Loads, 1);
         row("invalid UTF-8 in R2018", file("0|TEXT|1|\xff\xfe\xc3", "9|$ACADVER|1|AC1032"), Loads, 1);
         row("unterminated escape", file("0|TEXT|1|\\U+00", "9|$DWGCODEPAGE|3|ANSI_932"), Loads, 1);
