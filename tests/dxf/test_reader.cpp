@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+00E9t\\u+00e9") << QString("été");
         QTest::newRow("escape pair") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+D83D\\U+DE00") << QString("😀");
         QTest::newRow("not an escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+12G4 \\P") << QString("\\U+12G4 \\P");
+        QTest::newRow("multibyte escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\M+182A0\\M+9FFFF") << QString("あ\\M+9FFFF");
         QTest::newRow("utf-8") << QByteArray("AC1021") << QByteArray("ANSI_1252") << QByteArray("\xC3\xA9t\xC3\xA9") << QString("été");
         QTest::newRow("utf-8 bad byte") << QByteArray("AC1027") << QByteArray("ANSI_1252") << QByteArray("\xE9t\xC3\xA9") << QString("été");
         QTest::newRow("utf-8 escape") << QByteArray("AC1032") << QByteArray("ANSI_1252") << QByteArray("\\U+0416") << QString("Ж");
