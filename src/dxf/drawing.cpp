@@ -1,6 +1,8 @@
 #include "drawing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 namespace dxf {
@@ -166,6 +168,17 @@ bool Layout::contains(const Entity* e) const noexcept
 }
 
 // ---------------------------------------------------------------- Drawing
+
+std::size_t HandleHash::operator()(Handle h) const noexcept
+{
+    static const std::uint64_t seed =
+        reinterpret_cast<std::uintptr_t>(&seed) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ULL;
+    std::uint64_t x = h ^ seed;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
 
 Drawing::Drawing() : header_(*this) {}
 Drawing::~Drawing() = default;

@@ -117,6 +117,12 @@ struct RawSection {
     std::vector<Tag> tags;
 };
 
+// Handles come from files, so whoever wrote the file chose them: a mix seeded per process keeps
+// crafted handles from piling into one bucket of the indexes.
+struct HandleHash {
+    std::size_t operator()(Handle h) const noexcept;
+};
+
 class Drawing {
 public:
     // A drawing with no content at all; readers fill it. new_drawing() (structure.h) makes a
@@ -193,10 +199,10 @@ private:
     Header header_;
     Handle next_handle_ = 1;
     std::deque<Entity> storage_;   // stable addresses, freed with the drawing
-    std::unordered_map<Handle, Entity*> db_;
+    std::unordered_map<Handle, Entity*, HandleHash> db_;
     std::vector<std::unique_ptr<Table>> tables_;
     std::vector<std::unique_ptr<Layout>> blocks_;
-    std::unordered_map<Handle, Layout*> layout_index_;
+    std::unordered_map<Handle, Layout*, HandleHash> layout_index_;
     std::vector<Entity*> objects_;
 };
 
