@@ -334,6 +334,10 @@ bool is_common_code(int c)
     }
 }
 
+constexpr std::size_t kDrop = ~std::size_t(0);
+
+// The subclass markers of an entity kind, and the part (index into markers, or kDrop) of each
+// group code that is not an AcDbEntity one.
 struct Plan {
     std::vector<std::string_view> markers;
     std::function<std::size_t(int)> part = [](int) { return std::size_t(0); };
@@ -400,11 +404,15 @@ std::optional<Plan> plan_for(const Entity& e)
     if (t == "DIMENSION") {
         switch (e.get_int(70).value_or(0) & 7) {
         case 0:
-            return Plan{{"AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : in(c, {50, 52}) ? 2 : 0; }};
-        case 1:
-            return Plan{{"AcDbDimension", "AcDbAlignedDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 50, 52}) ? 1 : 0; }};
+        case 1: {
+            // R12 writes unused 15 and 16 points on linear dimensions; later versions have no place for them.
+            auto part = [=](int c) -> std::size_t {
+                return in(c, {13, 23, 33, 14, 24, 34, 50, 52}) ? 1 : in(c, {15, 25, 35, 16, 26, 36}) ? kDrop : 0;
+            };
+            if ((e.get_int(70).value_or(0) & 7) == 0)
+                return Plan{{"AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, part};
+            return Plan{{"AcDbDimension", "AcDbAlignedDimension"}, part};
+        }
         case 2:
             return Plan{{"AcDbDimension", "AcDb2LineAngularDimension"},
                         [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 15, 25, 35, 16, 26, 36}) ? 1 : 0; }};
@@ -416,8 +424,9 @@ std::optional<Plan> plan_for(const Entity& e)
             return Plan{{"AcDbDimension", "AcDb3PointAngularDimension"},
                         [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 15, 25, 35}) ? 1 : 0; }};
         default:
-            return Plan{{"AcDbDimension", "AcDbOrdinateDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : 0; }};
+            return Plan{{"AcDbDimension", "AcDbOrdinateDimension"}, [=](int c) -> std::size_t {
+                return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : in(c, {15, 25, 35, 16, 26, 36}) ? kDrop : 0;
+            }};
         }
     }
     return std::nullopt;   // unknown kinds are left as they are

@@ -186,8 +186,8 @@ private slots:
              {"AcDbEntity", "AcDbText", "AcDbText"}, 72, "AcDbText"},
             {"INSERT", {S(8, "0"), S(2, "Porte"), R(10, 5), R(20, 5), R(30, 0)},
              {"AcDbEntity", "AcDbBlockReference"}, 2, "AcDbBlockReference"},
-            {"DIMENSION", {S(8, "0"), S(2, "*D1"), R(10, 0), R(20, 0), R(30, 0), I(70, 32), R(13, 0), R(23, 0), R(33, 0), R(14, 5), R(24, 0), R(34, 0), R(50, 0)},
-             {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, 50, "AcDbRotatedDimension"},
+            {"DIMENSION", {S(8, "0"), S(2, "*D1"), R(10, 0), R(20, 0), R(30, 0), I(70, 32), R(13, 0), R(23, 0), R(33, 0), R(14, 5), R(24, 0), R(34, 0), R(15, 0), R(25, 0), R(35, 0), R(50, 0)},
+             {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, 50, "AcDbAlignedDimension"},
             {"POLYLINE", {S(8, "0"), I(66, 1), R(10, 0), R(20, 0), R(30, 0), I(70, 8)},
              {"AcDbEntity", "AcDb3dPolyline"}, 70, "AcDb3dPolyline"},
         };
@@ -212,6 +212,7 @@ private slots:
             QCOMPARE(made[i]->owner(), msp.block_record->handle());
         }
         QCOMPARE(made[0]->layer(), std::string_view("Murs"));
+        QVERIFY(!made[4]->find(15));   // the unused R12 point of a linear dimension goes
         QVERIFY(made[0]->find(62, "AcDbEntity"));
         const Entity* text = d.get(text_handle);
         const auto second = text->tags().end() - 1;

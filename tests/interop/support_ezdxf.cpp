@@ -82,6 +82,14 @@ QJsonArray ezdxf_probe(const QStringList& files, QString* error)
     return doc.array();
 }
 
+QString ezdxf_script(const QString& name, const QStringList& args, QString* error)
+{
+    QString e;
+    const QString out = run(QStringList{QStringLiteral(KORVEL_SOURCE_DIR "/tests/interop/") + name} + args, &e);
+    if (error) *error = e;
+    return e.isEmpty() ? (out.isEmpty() ? QStringLiteral("ok") : out) : QString();
+}
+
 QString ezdxf_run(const QString& code, const QStringList& args, QString* error)
 {
     return run(QStringList{QStringLiteral("-c"), QStringLiteral("import sys, ezdxf\n") + code} + args, error);

@@ -15,6 +15,8 @@ QString ezdxf_missing();
 // What ezdxf sees in each file (see ezdxf_probe.py), in the order of `files`; an empty array
 // when the probe itself failed (the reason goes to `error`).
 QJsonArray ezdxf_probe(const QStringList& files, QString* error);
+// Runs one of the python scripts of tests/interop with `args`; returns stdout.
+QString ezdxf_script(const QString& name, const QStringList& args, QString* error);
 // Runs a python snippet with ezdxf imported and the arguments in sys.argv[1:]; returns stdout.
 QString ezdxf_run(const QString& code, const QStringList& args, QString* error);
 
