@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <unordered_set>
 
 namespace dxf {
 
@@ -528,6 +529,25 @@ void ensure_blocks(Drawing& d)
         for (Entity* e : l->entities()) fix_entity(*e, l->owner_handle());
 }
 
+// Layers the entities name but the table lacks, as readers create them implicitly.
+void ensure_used_layers(Drawing& d)
+{
+    Table& layers = *d.layers();
+    std::unordered_set<std::string> known;
+    for (Entity* r : layers.records())
+        if (auto n = r->get_str(2)) known.insert(to_upper(*n));
+    auto check = [&](const Entity& e) {
+        auto n = e.get_str(8);
+        if (!n || n->empty()) return;
+        if (known.insert(to_upper(*n)).second) layers.add(*n);
+    };
+    for (const auto& l : d.blocks())
+        for (const Entity* e : l->entities()) {
+            check(*e);
+            for (const Entity* c : e->children()) check(*c);
+        }
+}
+
 void fill_layout(Drawing& d, Entity& lo, std::string_view name, int tab, bool model, Handle record, Handle vport)
 {
     Tags t{d, lo.tags()};
@@ -671,6 +691,7 @@ void ensure_structure(Drawing& d)
     ensure_objects(d);
     ensure_tables(d);
     ensure_blocks(d);
+    ensure_used_layers(d);
     ensure_layouts(d);
     finish_table_heads(d);
     ensure_classes(d);
