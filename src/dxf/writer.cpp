@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -283,7 +284,22 @@ void write_all(Drawing& d, Out& o)
     o.flush();
 }
 
-std::string system_reason(int err) { return std::strerror(err); }
+std::string system_reason(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return "accès refusé";
+    case ENOENT: return "dossier introuvable";
+    case ENOSPC: return "disque plein";
+    case EDQUOT: return "quota disque dépassé";
+    case EROFS: return "support en lecture seule";
+    case EFBIG: return "fichier trop grand";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "chemin invalide";
+    case EIO: return "erreur d'entrée-sortie";
+    default: return "erreur système " + std::to_string(err) + " : " + std::strerror(err);
+    }
+}
 
 }  // namespace
 
@@ -308,11 +324,20 @@ std::string write_string(Drawing& d)
     return out;
 }
 
-void save(Drawing& d, const std::string& path)
+void save(Drawing& d, const std::string& shown_path)
 {
     const std::string version = d.version();
     if (!writable_version(version))
         throw Error("Écriture impossible : version DXF non prise en charge (" + version + ")");
+
+    // Through a symbolic link the file it points at is replaced, and the link stays.
+    std::string path = shown_path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
 
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -321,13 +346,13 @@ void save(Drawing& d, const std::string& path)
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Error("Écriture impossible : " + path + " (" + system_reason(errno) + ")");
+    if (fd < 0) throw Error("Écriture impossible : " + shown_path + " (" + system_reason(errno) + ")");
     tmp.assign(name.data());
 
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     };
 
     // The new file gets the permissions of the one it replaces, or the usual ones for a new file.
@@ -358,7 +383,7 @@ void save(Drawing& d, const std::string& path)
     } catch (const Error& e) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + e.reason() + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + e.reason() + ")");
     } catch (...) {
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -368,12 +393,12 @@ void save(Drawing& d, const std::string& path)
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     }
     // Makes the rename itself durable.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
