@@ -28,6 +28,11 @@ struct Sample {
 // a layer, a block with an INSERT, extended data under an APPID, an XRECORD and a GROUP.
 Sample build_sample(dxf::Drawing& d);
 
+// Fills a new drawing through the creation functions of entities.h, one entity of each kind.
+void build_api_sample(dxf::Drawing& d);
+// The types build_api_sample puts in model space, in order.
+QStringList api_sample_types();
+
 // The entities of a layout as ezdxf listed them.
 QJsonArray layout_entities(const QJsonObject& probe, const QString& layout);
 QJsonObject find_handle(const QJsonArray& list, dxf::Handle h);
