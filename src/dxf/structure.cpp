@@ -491,7 +491,15 @@ void ensure_blocks(Drawing& d)
     for (const auto& [old_name, name] : {std::pair<std::string_view, std::string_view>{"$MODEL_SPACE", "*Model_Space"},
                                          {"$PAPER_SPACE", "*Paper_Space"}}) {
         Layout* l = d.block(old_name);
-        if (!l || d.block(name)) continue;
+        if (!l) continue;
+        if (Layout* cur = d.block(name)) {
+            // The reader made the space for the ENTITIES section: it takes over the old definition.
+            for (Entity* e : std::vector<Entity*>(l->entities())) cur->attach(e);
+            if (!cur->block) std::swap(cur->block, l->block);
+            if (!cur->endblk) std::swap(cur->endblk, l->endblk);
+            d.remove_layout(old_name);
+            l = cur;
+        }
         l->set_name(std::string(name));
         if (l->block) {
             l->block->set_str(2, name);

@@ -103,6 +103,9 @@ private slots:
                         compare_entities(it.value().toArray(), after.value("blocks").toObject().value(it.key()).toArray(),
                                          name + " " + it.key());
                 QCOMPARE(after.value("layers"), before.value("layers"));
+                // R12 names of the two spaces give way to the later ones, with no second definition.
+                for (const QString& b : after.value("blocks").toObject().keys())
+                    QVERIFY2(!b.startsWith(QLatin1Char('$')), qPrintable(name + " " + b));
                 QCOMPARE(after.value("appids"), before.value("appids"));
                 continue;
             }
