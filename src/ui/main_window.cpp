@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     active_sub_mode.reset();
     last_command.reset();
     current_tool = nullptr;
-    set_active_tool("selection");
+    activate_selection();
 
     statusBar();
     refresh_layers();
@@ -125,6 +125,13 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
     // Sub-mode, activate and the grip overlay follow here once tools exist.
     update_check_marks();
     canvas->setFocus();
+}
+
+void MainWindow::activate_selection()
+{
+    // Skipped while the selection tool is not registered yet, rather than greeting every start
+    // with "Outil inconnu : selection".
+    if (tools.count("selection")) set_active_tool("selection");
 }
 
 void MainWindow::update_check_marks()
@@ -195,7 +202,7 @@ void MainWindow::on_document_loaded()
 {
     refresh_undo_redo();
     refresh_layers();
-    set_active_tool("selection");
+    activate_selection();
     if (unit_group)
         for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
     refresh_title();

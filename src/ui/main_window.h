@@ -88,6 +88,7 @@ private:
     void on_layers_changed();
     void on_units_changed();
     void update_check_marks();
+    void activate_selection();
     bool write_to(const QString& path);
 
     QString last_message_;
