@@ -199,6 +199,64 @@ private slots:
         QVERIFY(!c.zoom_window_armed());
     }
 
+    void middle_drag_pans_with_the_cursor()
+    {
+        Document doc;
+        Canvas c(&doc);
+        c.resize(600, 400);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const QPointF grabbed = drawing_at(c, QPointF(200, 200));
+        QTest::mousePress(c.viewport(), Qt::MiddleButton, {}, QPoint(200, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(260, 170), c.viewport()->mapToGlobal(QPointF(260, 170)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.viewport(), &move);
+        QTest::mouseRelease(c.viewport(), Qt::MiddleButton, {}, QPoint(260, 170));
+        const QPointF now = drawing_at(c, QPointF(260, 170));
+        QVERIFY2(std::abs(now.x() - grabbed.x()) < 1e-6 && std::abs(now.y() - grabbed.y()) < 1e-6,
+                 qPrintable(QString("%1,%2 vs %3,%4").arg(now.x()).arg(now.y()).arg(grabbed.x()).arg(grabbed.y())));
+        QCOMPARE(c.zoom(), 1.0);
+    }
+
+    void zoom_window_fits_the_dragged_rectangle()
+    {
+        Document doc;
+        Canvas c(&doc);
+        c.resize(600, 400);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const QPointF a = drawing_at(c, QPointF(100, 100)), b = drawing_at(c, QPointF(160, 140));
+        c.start_zoom_window();
+        QTest::mousePress(c.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 140), c.viewport()->mapToGlobal(QPointF(160, 140)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.viewport(), &move);
+        QCOMPARE(c.scene->items().size(), 4);   // the three overlays and the zoom rectangle
+        QTest::mouseRelease(c.viewport(), Qt::LeftButton, {}, QPoint(160, 140));
+        QVERIFY(!c.zoom_window_armed());
+        QCOMPARE(c.scene->items().size(), 3);
+        const QRectF target = QRectF(a, b).normalized();
+        const QRectF shown = c.viewportTransform().inverted().mapRect(QRectF(c.viewport()->rect()));
+        QVERIFY(shown.adjusted(-1, -1, 1, 1).contains(target));
+        QVERIFY(c.zoom() > 6.0);   // 40 pixels of height now fill most of 400
+        QVERIFY(std::abs(shown.center().x() - target.center().x()) < 1.0);
+    }
+
+    void escape_key_leaves_modes_without_tools()
+    {
+        Document doc;
+        Canvas c(&doc);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        c.start_pan_mode();
+        QTest::keyClick(&c, Qt::Key_Escape);
+        QVERIFY(!c.pan_armed());
+        QCOMPARE(c.viewport()->cursor().shape(), Qt::ArrowCursor);
+        c.start_zoom_window();
+        QTest::keyClick(&c, Qt::Key_Escape);
+        QVERIFY(!c.zoom_window_armed());
+    }
+
     void texts_for_display()
     {
         Document doc;
