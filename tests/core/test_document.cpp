@@ -210,6 +210,33 @@ private slots:
         QVERIFY(doc.modified());
     }
 
+    void load_clears_flag_and_keeps_a_current_layer_the_file_has()
+    {
+        const QString path = dir.filePath("layers.dxf");
+        {
+            Document source;
+            source.dxf_doc().layers()->add("MURS");
+            source.set_units(4);
+            source.add_line({0, 0}, {3, 4});
+            source.save_dxf(path);
+        }
+        Document doc;
+        doc.active_layer = "MURS";
+        doc.set_modified(true);
+        bool modified_seen = false;
+        connect(&doc, &Document::document_loaded, this, [&] { modified_seen = doc.modified(); });
+        doc.load_dxf(path);
+        QVERIFY(modified_seen);
+        QVERIFY(!doc.modified());
+        QCOMPARE(doc.active_layer, QString("MURS"));
+        QCOMPARE(doc.units(), 4);
+        QCOMPARE(doc.modelspace().entities().size(), std::size_t(1));
+
+        doc.active_layer = "ABSENT";
+        doc.load_dxf(path);
+        QCOMPARE(doc.active_layer, QString("0"));
+    }
+
     void failed_load_keeps_former_drawing()
     {
         Document doc;
