@@ -77,6 +77,8 @@ QVariant get(const QString& key)
         return ok ? QVariant(v) : stored;
     }
     case QMetaType::QString:
+        // A hand-written "a,b" in the store reads back as a list.
+        if (stored.typeId() == QMetaType::QStringList) return stored.toStringList().join(',');
         return stored.canConvert<QString>() ? QVariant(stored.toString()) : stored;
     default:
         return stored;

@@ -18,8 +18,6 @@
 #include <QSettings>
 #include <QStatusBar>
 
-#include <iostream>
-
 namespace korvel {
 
 namespace {

@@ -88,6 +88,8 @@ private slots:
         QVERIFY(settings::snap_modes().isEmpty());
         settings::set_value("snap/modes", ",endpoint,,nearest,");
         QCOMPARE(settings::snap_modes(), QStringList({"endpoint", "nearest"}));
+        settings::set_value("snap/modes", QStringList({"center", "tangent"}));
+        QCOMPARE(settings::snap_modes(), QStringList({"center", "tangent"}));
     }
 };
 
