@@ -20,7 +20,8 @@ struct AttributeDef {
     std::string_view subclass;
 };
 
-// The attributes known for an entity type (common ones included).
+// The attributes known for an entity type (common ones included). "handle" and "owner" are
+// read-only hexadecimal texts; "true_color" (0xRRGGBB) reads -1 when the entity has none.
 std::vector<AttributeDef> attributes_of(std::string_view type);
 // The value, or its DXF default when absent; nullopt for a name the type does not have.
 std::optional<Value> get_attribute(const Entity& e, std::string_view name);

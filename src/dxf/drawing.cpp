@@ -259,8 +259,9 @@ Layout* Drawing::layout_of(const Entity& e) const noexcept
 
 Layout* Drawing::add_layout(std::string name)
 {
+    // A new layout has no record or BLOCK yet, so the owner index does not change (a reindex
+    // here would make reading a file with many blocks quadratic).
     blocks_.push_back(std::make_unique<Layout>(*this, std::move(name)));
-    reindex_layouts();
     return blocks_.back().get();
 }
 

@@ -95,6 +95,8 @@ void set_hatch_data(Entity& e, const HatchData& data);
 // MTEXT: the full text (groups 3 then 1) and the plain text without formatting codes.
 std::string mtext_text(const Entity& e);
 std::string mtext_plain_text(const Entity& e);
+// Replaces the text, split into groups 3 and 1 as the format requires.
+void set_mtext_text(Entity& e, std::string_view text);
 
 // DIMENSION definition points and type without flag bits.
 int dimension_type(const Entity& e);

@@ -9,6 +9,8 @@ Entity::Entity(Drawing& drawing, std::string_view type, Handle handle)
 {
 }
 
+void Entity::set_type(std::string_view type) { type_ = drawing_->intern(type); }
+
 std::size_t Entity::xdata_start() const noexcept
 {
     for (std::size_t i = 0; i < tags_.size(); ++i)

@@ -19,6 +19,8 @@ public:
     Entity& operator=(const Entity&) = delete;
 
     std::string_view type() const noexcept { return type_; }
+    // Changes the type in place (a transformed CIRCLE becomes an ELLIPSE); the caller rewrites the tags.
+    void set_type(std::string_view type);
     Handle handle() const noexcept { return handle_; }
     // The owner's handle (a block record for graphical entities, the parent for a VERTEX,
     // ATTRIB or SEQEND, a dictionary for objects); 0 when detached or ownerless.
