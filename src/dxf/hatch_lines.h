@@ -4,6 +4,8 @@
 
 #include "entities.h"
 
+#include <string_view>
+
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -62,6 +64,18 @@ private:
     bool in_interval_ = false;
     std::size_t lines_clipped_ = 0, produced_ = 0;
 };
+
+// A HATCH entity's pattern lines (see from_hatch).
+PatternLineGenerator hatch_pattern_lines(const Entity& hatch, double deviation = 0);
+
+// Makes the hatch a pattern fill of a standard pattern (name upper-cased): pattern name, solid
+// flag off, predefined pattern type, scale, angle, hatch style, the definition lines scaled and
+// turned; the colour is set unless it is negative. Throws dxf::Error for an unknown name or
+// "SOLID" (use set_solid_fill).
+void set_pattern_fill(Entity& hatch, std::string_view name, int color = -1, double scale = 1.0, double angle = 0.0,
+                      int style = 0);
+// Makes the hatch a solid fill (name "SOLID", no definition lines).
+void set_solid_fill(Entity& hatch, int color = -1, int style = 0);
 
 // Up to `limit` segments at once (all when limit is 0).
 std::vector<Segment> pattern_segments(const HatchData& data, std::size_t limit = 0);

@@ -1,6 +1,7 @@
 // Pattern lines of a hatch clipped to its boundary paths.
 #include "dxf/hatch_lines.h"
 #include "dxf/patterns.h"
+#include "dxf/structure.h"
 
 #include <QtTest>
 
@@ -139,6 +140,37 @@ private slots:
         std::size_t taken = 0;
         while (taken < 601 && gen2.next()) ++taken;
         QVERIFY(gen2.lines_clipped() <= 601);
+    }
+
+    void pattern_and_solid_fill_on_an_entity()
+    {
+        auto d = dxf::new_drawing();
+        dxf::Entity* e = dxf::add_hatch(d->modelspace(), hatch("SOLID", 1.0, {square(0, 0, 100)}));
+        dxf::set_pattern_fill(*e, "ansi31", 3, 2.0, 30.0, 0);
+        dxf::HatchData h = dxf::hatch_data(*e);
+        QCOMPARE(h.pattern_name, std::string("ANSI31"));
+        QVERIFY(!h.solid);
+        QCOMPARE(h.pattern_type, 1);
+        QCOMPARE(h.pattern_scale, 2.0);
+        QCOMPARE(h.pattern_angle, 30.0);
+        QCOMPARE(e->color(), std::int64_t(3));
+        QCOMPARE(h.pattern_lines.size(), std::size_t(1));
+        QCOMPARE(h.pattern_lines[0].angle, 75.0);
+        // 0.25 apart across a square of side 100 at 75 degrees.
+        auto gen = dxf::hatch_pattern_lines(*e);
+        std::size_t n = 0;
+        while (gen.next()) ++n;
+        const double across = 100 * (std::cos(15 * M_PI / 180) + std::sin(15 * M_PI / 180));
+        QVERIFY(std::fabs(double(n) - across / 0.25) <= 1.0);
+        dxf::set_solid_fill(*e, 5);
+        h = dxf::hatch_data(*e);
+        QVERIFY(h.solid);
+        QCOMPARE(h.pattern_name, std::string("SOLID"));
+        QVERIFY(h.pattern_lines.empty());
+        QCOMPARE(e->color(), std::int64_t(5));
+        QVERIFY(!dxf::hatch_pattern_lines(*e).next());
+        QVERIFY_THROWS_EXCEPTION(dxf::Error, dxf::set_pattern_fill(*e, "NOPE"));
+        QVERIFY(dxf::hatch_data(*e).solid);   // unchanged by the refused call
     }
 
     void absurd_density_is_capped()

@@ -52,7 +52,8 @@ SplineData interpolate_fit_points(const std::vector<Vec3>& fit_points, int degre
 std::vector<Vec3> flatten_spline(const SplineData& spline, double deviation);
 
 // A boundary path of a hatch as a closed polygon (the first point repeated at the end).
-// Polyline paths follow their bulges; edge paths join their lines, arcs, ellipses and splines.
+// Polyline paths follow their bulges; edge paths join their lines, arcs, ellipses and splines
+// (curved edges as HatchEdge holds them: counter-clockwise angles, run backwards when clockwise).
 std::vector<Vec3> hatch_path_polygon(const HatchPath& path, double deviation);
 
 }  // namespace dxf

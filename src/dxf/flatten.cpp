@@ -1,4 +1,6 @@
-#include "curves.h"
+#include "flatten.h"
+
+#include "bspline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,88 +220,14 @@ std::vector<Vec3> Nurbs::flatten(double deviation) const
 
 // ---------------------------------------------------------------- interpolation
 
-SplineData interpolate_fit_points(const std::vector<Vec3>& fit_in, int degree)
+SplineData interpolate_fit_points(const std::vector<Vec3>& fit_points, int degree)
 {
-    // Consecutive duplicates would give equal parameters and a singular system.
-    std::vector<Vec3> fit;
-    for (const Vec3& q : fit_in)
-        if (fit.empty() || (q - fit.back()).length() > 1e-12) fit.push_back(q);
-    if (fit.size() < 2) throw Error("spline : il faut au moins deux points de lissage distincts");
-    const std::size_t n = fit.size();
-    const int p = std::clamp(degree, 1, static_cast<int>(n) - 1);
-    const std::size_t up = static_cast<std::size_t>(p);
-
-    std::vector<double> t(n, 0.0);
-    double total = 0;
-    for (std::size_t i = 1; i < n; ++i) total += (fit[i] - fit[i - 1]).length();
-    for (std::size_t i = 1; i < n; ++i) t[i] = t[i - 1] + (fit[i] - fit[i - 1]).length() / total;
-    t[n - 1] = 1.0;
-
-    std::vector<double> knots(n + up + 1, 0.0);
-    for (std::size_t i = n; i < knots.size(); ++i) knots[i] = 1.0;
-    for (std::size_t j = 1; j + up < n; ++j) {
-        double s = 0;
-        for (std::size_t i = j; i < j + up; ++i) s += t[i];
-        knots[j + up] = s / p;
-    }
-
-    // Basis functions of the clamped curve at each parameter: a banded system (bandwidth p),
-    // solved by elimination without pivoting, which is stable for these totally positive matrices.
-    const std::size_t W = 2 * up + 1;
-    std::vector<double> band(n * W, 0.0);
-    auto at = [&](std::size_t i, std::size_t j) -> double& { return band[i * W + (j + up - i)]; };
-    std::vector<double> N(up + 1);
-    for (std::size_t r = 0; r < n; ++r) {
-        const double u = t[r];
-        std::size_t k;
-        if (u >= 1.0) k = n - 1;
-        else {
-            k = up;
-            while (k + 1 < n && knots[k + 1] <= u) ++k;
-        }
-        // Cox-de Boor triangle for the p+1 non-zero functions of span k.
-        std::vector<double> left(up + 1), right(up + 1);
-        N[0] = 1.0;
-        for (std::size_t j = 1; j <= up; ++j) {
-            left[j] = u - knots[k + 1 - j];
-            right[j] = knots[k + j] - u;
-            double saved = 0;
-            for (std::size_t q = 0; q < j; ++q) {
-                const double den = right[q + 1] + left[j - q];
-                const double tmp = den != 0 ? N[q] / den : 0;
-                N[q] = saved + right[q + 1] * tmp;
-                saved = left[j - q] * tmp;
-            }
-            N[j] = saved;
-        }
-        for (std::size_t j = 0; j <= up; ++j) at(r, k - up + j) = N[j];
-    }
-    std::vector<Vec3> rhs = fit;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double piv = at(i, i);
-        if (std::fabs(piv) < 1e-300) throw Error("spline : interpolation impossible");
-        for (std::size_t r = i + 1; r < std::min(n, i + up + 1); ++r) {
-            const double f = at(r, i) / piv;
-            if (f == 0) continue;
-            for (std::size_t c = i; c < std::min(n, i + up + 1); ++c) at(r, c) -= f * at(i, c);
-            rhs[r] = rhs[r] - rhs[i] * f;
-        }
-    }
-    std::vector<Vec3> ctrl(n);
-    for (std::size_t i = n; i-- > 0;) {
-        Vec3 s = rhs[i];
-        for (std::size_t c = i + 1; c < std::min(n, i + up + 1); ++c) s = s - ctrl[c] * at(i, c);
-        ctrl[i] = s * (1.0 / at(i, i));
-    }
-
-    SplineData sd;
-    sd.degree = p;
+    // The same routine as add_spline, so a flattened fit-point spline is the curve written.
+    SplineData sd = detail::interpolate_spline(fit_points, degree);
     bool planar = true;
-    for (const Vec3& q : fit) planar = planar && q.z == fit[0].z;
+    for (const Vec3& q : fit_points) planar = planar && q.z == fit_points[0].z;
     sd.flags = planar ? 8 : 0;
-    sd.knots = std::move(knots);
-    sd.control_points = std::move(ctrl);
-    sd.fit_points = fit_in;
+    sd.fit_points = fit_points;
     return sd;
 }
 
@@ -342,16 +270,15 @@ std::vector<Vec3> hatch_path_polygon(const HatchPath& path, double deviation)
             switch (e.type) {
             case HatchEdge::Line: add({e.start, e.end}, false); break;
             case HatchEdge::Arc:
-                // A clockwise edge stores its angles mirrored: it runs clockwise from -start to -end.
-                if (e.ccw) add(flatten_arc(e.center, e.radius, e.start_angle, e.end_angle, deviation), false);
-                else add(flatten_arc(e.center, e.radius, -e.end_angle, -e.start_angle, deviation), true);
+                // HatchEdge keeps curved edges counter-clockwise (start -> end); a clockwise
+                // edge runs that arc backwards.
+                add(flatten_arc(e.center, e.radius, e.start_angle, e.end_angle, deviation), !e.ccw);
                 break;
-            case HatchEdge::Ellipse: {
-                const double s = e.start_angle * kPi / 180, t = e.end_angle * kPi / 180;
-                if (e.ccw) add(flatten_ellipse(e.center, e.major_axis, e.ratio, s, t, deviation), false);
-                else add(flatten_ellipse(e.center, e.major_axis, e.ratio, -t, -s, deviation), true);
+            case HatchEdge::Ellipse:
+                add(flatten_ellipse(e.center, e.major_axis, e.ratio, e.start_angle * kPi / 180, e.end_angle * kPi / 180,
+                                    deviation),
+                    !e.ccw);
                 break;
-            }
             case HatchEdge::Spline: add(flatten_spline(e.spline, deviation), false); break;
             }
         }

@@ -1,6 +1,6 @@
 // Curves as points within a deviation: the polyline stays within the deviation of the exact
 // curve, its points lie on the curve, and it keeps the curve's end points.
-#include "dxf/curves.h"
+#include "dxf/flatten.h"
 
 #include <QtTest>
 
@@ -183,8 +183,8 @@ private slots:
         auto poly = dxf::hatch_path_polygon(edges, 0.01);
         QCOMPARE(poly.front(), poly.back());
         QVERIFY(dist_to_polyline({15, 5, 0}, poly) < 0.011);
-        // Stored clockwise, the angles are mirrored: (90, 270) runs clockwise from -90 = 270
-        // through 180 to -270 = 90, so through (5, 5).
+        // A clockwise edge runs its counter-clockwise arc backwards: (90, 270) clockwise goes
+        // from (10, 0) through (5, 5) to (10, 10).
         edges.edges[1].ccw = false;
         edges.edges[1].start_angle = 90;
         edges.edges[1].end_angle = 270;
@@ -195,4 +195,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestCurves)
-#include "test_curves.moc"
+#include "test_flatten.moc"
