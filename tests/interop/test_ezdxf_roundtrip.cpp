@@ -83,6 +83,10 @@ private slots:
             QCOMPARE(d->version(), std::string(v));
             files << source << dir.filePath(QStringLiteral("korvel_%1.dxf").arg(QLatin1String(v.data(), 6)));
             save(*d, files.back().toStdString());
+            // Completing the structure again changes nothing.
+            QFile saved(files.back());
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll() == QByteArray::fromStdString(write_string(*d)));
         }
 
         const QJsonArray probes = ezdxf_probe(files, &error);
