@@ -1,8 +1,8 @@
 // Bounding boxes of entities, computed under a matrix so that block references need no copies.
 #include "operations.h"
 
-#include "bspline.h"
 #include "conic.h"
+#include "curves.h"
 #include "entities.h"
 #include "entity_util.h"
 
@@ -79,12 +79,21 @@ void add_spline(Extent& x, SplineData s, const Matrix44& m)
 {
     for (Vec3& p : s.control_points) p = m.apply(p);
     for (Vec3& p : s.fit_points) p = m.apply(p);
-    const auto pts = spline_samples(s);
-    if (!pts.empty())
-        for (Vec3 p : pts) x.add(p);
-    else
-        for (const auto* v : {&s.control_points, &s.fit_points})
-            for (Vec3 p : *v) x.add(p);
+    // The curve within a millionth of the size of its control polygon; the points themselves
+    // when the data makes no curve.
+    BoundingBox hull{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+    for (const auto* v : {&s.control_points, &s.fit_points})
+        for (Vec3 p : *v) hull.extend(p);
+    const double size = (hull.max - hull.min).length();
+    if (std::isfinite(size) && size > 0) {
+        try {
+            for (Vec3 p : flatten_spline(s, size * 1e-6)) x.add(p);
+            return;
+        } catch (const Error&) {
+        }
+    }
+    for (const auto* v : {&s.control_points, &s.fit_points})
+        for (Vec3 p : *v) x.add(p);
 }
 
 // Text as a box of 0.7 × height per character, placed by its alignment.

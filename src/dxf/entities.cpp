@@ -1,6 +1,6 @@
 #include "entities.h"
 
-#include "bspline.h"
+#include "curves.h"
 #include "entity_util.h"
 
 #include <algorithm>
@@ -240,7 +240,7 @@ SplineData spline_data(const Entity& e)
 
 Entity* add_spline(Layout& layout, const std::vector<Vec3>& fit_points, int degree)
 {
-    return add_spline_control(layout, detail::interpolate_spline(fit_points, degree));
+    return add_spline_control(layout, interpolate_fit_points(fit_points, degree));
 }
 
 Entity* add_spline_control(Layout& layout, const SplineData& data)

@@ -1,4 +1,4 @@
-#include "dxf/bspline.h"
+#include "dxf/curves.h"
 #include "dxf/entities.h"
 
 #include <QtTest>
@@ -33,23 +33,24 @@ std::vector<std::string> markers(const Entity& e)
 double dist(Vec3 a, Vec3 b) { return (a - b).length(); }
 
 // Distance from p to the curve, by a fine search then a ternary refinement.
-double distance_to_spline(const SplineData& s, Vec3 p)
+double distance_to_spline(const SplineData& data, Vec3 p)
 {
-    const double a = s.knots.front(), b = s.knots.back();
+    const Nurbs s(data.degree, data.knots, data.control_points, data.weights);
+    const double a = s.t_min(), b = s.t_max();
     const int steps = 4000;
     int best = 0;
     double bd = 1e300;
     for (int i = 0; i <= steps; ++i) {
-        const double d = dist(detail::spline_point(s, a + (b - a) * i / steps), p);
+        const double d = dist(s.point(a + (b - a) * i / steps), p);
         if (d < bd) bd = d, best = i;
     }
     double lo = a + (b - a) * std::max(0, best - 1) / steps, hi = a + (b - a) * std::min(steps, best + 1) / steps;
     for (int k = 0; k < 200; ++k) {
         const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        if (dist(detail::spline_point(s, m1), p) < dist(detail::spline_point(s, m2), p)) hi = m2;
+        if (dist(s.point(m1), p) < dist(s.point(m2), p)) hi = m2;
         else lo = m1;
     }
-    return dist(detail::spline_point(s, (lo + hi) / 2), p);
+    return dist(s.point((lo + hi) / 2), p);
 }
 
 }  // namespace
