@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,16 +91,21 @@ int once(const std::string& path)
 {
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
+    const std::clock_t c0 = std::clock();
     auto d = dxf::read_file(path);
     auto t1 = clock::now();
+    const std::clock_t c1 = std::clock();
     const double peak_read = peak_rss_mb();
     const std::string out = (std::filesystem::temp_directory_path() / "korvel-bench-once.dxf").string();
     dxf::save(*d, out);
     auto t2 = clock::now();
+    const std::clock_t c2 = std::clock();
     std::filesystem::remove(out);
     std::printf("entities=%zu\n", d->modelspace().entities().size());
     std::printf("read_seconds=%.3f\n", std::chrono::duration<double>(t1 - t0).count());
     std::printf("write_seconds=%.3f\n", std::chrono::duration<double>(t2 - t1).count());
+    std::printf("read_cpu_seconds=%.3f\n", double(c1 - c0) / CLOCKS_PER_SEC);
+    std::printf("write_cpu_seconds=%.3f\n", double(c2 - c1) / CLOCKS_PER_SEC);
     std::printf("peak_rss_read_mb=%.1f\n", peak_read);
     std::printf("peak_rss_mb=%.1f\n", peak_rss_mb());
     return 0;

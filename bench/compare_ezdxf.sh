@@ -22,27 +22,35 @@ ezdxf=$(/usr/bin/python3 - "$file" <<'PY'
 import os, resource, sys, tempfile, time
 import ezdxf
 t0 = time.perf_counter()
+c0 = time.process_time()
 doc = ezdxf.readfile(sys.argv[1])
 t1 = time.perf_counter()
+c1 = time.process_time()
 peak_read = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 out = os.path.join(tempfile.gettempdir(), "korvel-bench-ezdxf.dxf")
 doc.saveas(out)
 t2 = time.perf_counter()
+c2 = time.process_time()
 os.remove(out)
 print(f"entities={len(doc.modelspace())}")
 print(f"read_seconds={t1 - t0:.3f}")
 print(f"write_seconds={t2 - t1:.3f}")
+print(f"read_cpu_seconds={c1 - c0:.3f}")
+print(f"write_cpu_seconds={c2 - c1:.3f}")
 print(f"peak_rss_read_mb={peak_read:.1f}")
 print(f"peak_rss_mb={resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.1f}")
 PY
 )
 get() { sed -n "s/^$1=//p" <<<"$2"; }
-printf '%-8s %10s %12s %14s %20s %16s\n' "" entités "lecture (s)" "écriture (s)" "mémoire lecture (Mo)" "mémoire max (Mo)"
+# Wall-clock and processor times: on a shared machine the processor time is the fairer figure.
+printf '%-8s %9s %16s %16s %16s %16s\n' "" entités "lecture (s)" "écriture (s)" "mém. lecture" "mém. max"
+printf '%-8s %9s %16s %16s %16s %16s\n' "" "" "réel / CPU" "réel / CPU" "(Mo)" "(Mo)"
 for who in korvel ezdxf; do
     v=${!who}
-    printf '%-8s %10s %12s %14s %20s %16s\n' "$who" "$(get entities "$v")" "$(get read_seconds "$v")" \
-        "$(get write_seconds "$v")" "$(get peak_rss_read_mb "$v")" "$(get peak_rss_mb "$v")"
+    printf '%-8s %9s %16s %16s %16s %16s\n' "$who" "$(get entities "$v")" \
+        "$(get read_seconds "$v") / $(get read_cpu_seconds "$v")" \
+        "$(get write_seconds "$v") / $(get write_cpu_seconds "$v")" "$(get peak_rss_read_mb "$v")" "$(get peak_rss_mb "$v")"
 done
-awk -v k="$(get read_seconds "$korvel")" -v e="$(get read_seconds "$ezdxf")" \
-    -v kw="$(get write_seconds "$korvel")" -v ew="$(get write_seconds "$ezdxf")" \
-    'BEGIN { printf "Lecture : Korvel %.1f fois plus rapide qu'"'"'ezdxf ; écriture : %.1f fois\n", e / k, ew / kw }'
+awk -v k="$(get read_cpu_seconds "$korvel")" -v e="$(get read_cpu_seconds "$ezdxf")" \
+    -v kw="$(get write_cpu_seconds "$korvel")" -v ew="$(get write_cpu_seconds "$ezdxf")" \
+    'BEGIN { printf "Lecture : Korvel %.1f fois plus rapide qu'"'"'ezdxf ; écriture : %.1f fois (temps CPU)\n", e / k, ew / kw }'
