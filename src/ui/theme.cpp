@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "dxf/colors.h"
+
 #include <optional>
 
 namespace korvel::theme {
@@ -70,44 +72,13 @@ std::optional<std::string_view> lookup(std::string_view key)
     return std::nullopt;
 }
 
-// The standard ACI table: 1-9 named colours, 10-249 twenty-four hues in five shades, each
-// full and half-saturated, 250-255 greys.
+// The one path from an index to its colour: the library's standard ACI table.
 std::optional<QRgb> aci_rgb(int index)
 {
-    static const std::array<QRgb, 256> table = [] {
-        std::array<QRgb, 256> t{};
-        const QRgb named[10] = {qRgb(0, 0, 0),       qRgb(255, 0, 0),   qRgb(255, 255, 0),
-                                qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(0, 0, 255),
-                                qRgb(255, 0, 255),   qRgb(255, 255, 255), qRgb(128, 128, 128),
-                                qRgb(192, 192, 192)};
-        for (int i = 0; i < 10; ++i) t[i] = named[i];
-        const int shades[5] = {255, 165, 127, 76, 38};
-        for (int i = 10; i < 250; ++i) {
-            const int hue = (i - 10) / 10, k = (i - 10) % 10;
-            const int v = shades[k / 2];
-            const double lo = (k % 2) ? v / 2.0 : 0.0;
-            // Fully saturated hue at 15 degree steps, as red/green/blue fractions.
-            const double h = hue * 15.0 / 60.0;
-            const int sector = static_cast<int>(h);
-            const double f = h - sector;
-            double rgb[3];
-            switch (sector) {
-            case 0: rgb[0] = 1; rgb[1] = f; rgb[2] = 0; break;
-            case 1: rgb[0] = 1 - f; rgb[1] = 1; rgb[2] = 0; break;
-            case 2: rgb[0] = 0; rgb[1] = 1; rgb[2] = f; break;
-            case 3: rgb[0] = 0; rgb[1] = 1 - f; rgb[2] = 1; break;
-            case 4: rgb[0] = f; rgb[1] = 0; rgb[2] = 1; break;
-            default: rgb[0] = 1; rgb[1] = 0; rgb[2] = 1 - f; break;
-            }
-            auto c = [&](double x) { return static_cast<int>(lo + (v - lo) * x); };
-            t[i] = qRgb(c(rgb[0]), c(rgb[1]), c(rgb[2]));
-        }
-        const int greys[6] = {51, 80, 105, 130, 190, 255};
-        for (int i = 0; i < 6; ++i) t[250 + i] = qRgb(greys[i], greys[i], greys[i]);
-        return t;
-    }();
     if (index < 1 || index > 255) return std::nullopt;
-    return table[static_cast<std::size_t>(index)];
+    const auto rgb = dxf::aci_to_rgb(index);
+    if (!rgb) return std::nullopt;
+    return qRgb(rgb->r, rgb->g, rgb->b);
 }
 
 }  // namespace
