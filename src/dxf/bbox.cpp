@@ -2,7 +2,7 @@
 #include "operations.h"
 
 #include "bspline.h"
-#include "curves.h"
+#include "conic.h"
 #include "entities.h"
 #include "entity_util.h"
 

@@ -1,7 +1,7 @@
 // Matrices and the geometric transformation of every entity type the library knows.
 #include "operations.h"
 
-#include "curves.h"
+#include "conic.h"
 #include "entities.h"
 #include "entity_util.h"
 

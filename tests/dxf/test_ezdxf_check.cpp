@@ -2,6 +2,8 @@
 // python3-ezdxf), from a file holding only the entities.
 #include "dxf/entities.h"
 #include "dxf/operations.h"
+#include "dxf/structure.h"
+#include "dxf/writer.h"
 
 #include <QtTest>
 
@@ -241,6 +243,53 @@ print('lw', len(lw), lw.closed, list(lw)[0])
         QCOMPARE(out.value(11), QString("text Cuisine 2.5"));
         QCOMPARE(out.value(12), QString("mtext 600"));
         QCOMPARE(out.value(13), QString("lw 3 True (0.0, 0.0, 0.0, 1.0, 0.3)"));
+    }
+    // A whole drawing written by the library, with every entity type we create, a block with a
+    // nested reference and transformed entities: ezdxf's audit finds nothing to fix.
+    void written_drawing_passes_the_ezdxf_audit()
+    {
+        for (std::string_view version : {R2000, R2018}) {
+            auto d = new_drawing(version);
+            Layout& msp = d->modelspace();
+            Layout& inner = new_block(*d, "Interieur");
+            add_circle(inner, {0, 0, 0}, 1);
+            Layout& outer = new_block(*d, "Exterieur", {1, 1, 0});
+            add_line(outer, {0, 0, 0}, {2, 2, 0});
+            add_blockref(outer, "Interieur", {1, 0, 0}, 2, 2, 30);
+            add_line(msp, {0, 0, 0}, {1, 1, 0});
+            add_arc(msp, {0, 0, 0}, 2, 10, 80);
+            add_text(msp, "Entrée", {0, 0, 0}, 2.5, 15);
+            add_mtext(msp, "{\\fArial|b1;Titre}\\PSuite", {0, 5, 0});
+            add_lwpolyline(msp, {{0, 0, 0, 0, 0.5}, {3, 0}, {3, 3}}, true);
+            add_spline(msp, {{0, 0, 0}, {2, 3, 0}, {5, 1, 0}, {7, 4, 0}});
+            add_point(msp, {4, 4, 0});
+            add_solid(msp, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+            transform(*add_circle(msp, {3, 3, 0}, 1), Matrix44::scaling(2, 1, 1));
+            transform(*add_blockref(msp, "Exterieur", {10, 10, 0}, 1, 1, 0), Matrix44::scaling(-1, 1, 1));
+            HatchData h;
+            h.pattern_name = "SOLID";
+            h.solid = true;
+            HatchPath p;
+            p.is_polyline = true;
+            p.vertices = {{0, 0}, {4, 0}, {4, 4}};
+            h.paths = {p};
+            add_hatch(msp, h);
+            QVERIFY(audit(*d).empty());
+            QTemporaryDir dir;
+            const std::string path = dir.filePath("complet.dxf").toStdString();
+            save(*d, path);
+            QProcess py;
+            py.start("/usr/bin/python3", {"-c", R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+a = doc.audit()
+print(len(a.errors), len(a.fixes), len(doc.modelspace()))
+for f in a.fixes: print(f.message)
+)", QString::fromStdString(path)});
+            py.waitForFinished(120000);
+            const QString out = QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+            QVERIFY2(out.startsWith("0 0 11"), qPrintable(out));
+        }
     }
 };
 

@@ -1,6 +1,6 @@
 // Curves as points within a deviation: the polyline stays within the deviation of the exact
 // curve, its points lie on the curve, and it keeps the curve's end points.
-#include "dxf/flatten.h"
+#include "dxf/curves.h"
 
 #include <QtTest>
 

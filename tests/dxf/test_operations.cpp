@@ -1,5 +1,6 @@
 #include "dxf/entities.h"
 #include "dxf/operations.h"
+#include "dxf/structure.h"
 
 #include <QtTest>
 
@@ -12,46 +13,6 @@ using namespace dxf;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-Table& add_table(Drawing& d, const char* name)
-{
-    d.tables().push_back(std::make_unique<Table>(name, d.new_entity("TABLE")));
-    return *d.tables().back();
-}
-
-Entity* add_record(Drawing& d, const char* table, const char* name)
-{
-    Table* t = d.table(table);
-    if (!t) t = &add_table(d, table);
-    Entity* r = d.new_entity(table);
-    r->tags() = {Tag::make_str(100, "AcDbSymbolTableRecord"), Tag::make_str(2, d.intern(name))};
-    t->records().push_back(r);
-    return r;
-}
-
-Layout& make_block(Drawing& d, const char* name, Vec3 base = {})
-{
-    Layout* l = d.add_layout(name);
-    l->block_record = add_record(d, "BLOCK_RECORD", name);
-    l->block = d.new_entity("BLOCK");
-    l->block->tags() = {Tag::make_str(100, "AcDbEntity"), Tag::make_str(8, "0"), Tag::make_str(100, "AcDbBlockBegin"),
-                        Tag::make_str(2, d.intern(name)), Tag::make_int(70, 0), Tag::make_real(10, base.x),
-                        Tag::make_real(20, base.y), Tag::make_real(30, base.z)};
-    l->endblk = d.new_entity("ENDBLK");
-    d.reindex_layouts();
-    return *l;
-}
-
-std::unique_ptr<Drawing> make_drawing()
-{
-    auto d = std::make_unique<Drawing>();
-    add_record(*d, "LAYER", "0");
-    add_record(*d, "LTYPE", "CONTINUOUS");
-    add_record(*d, "STYLE", "Standard");
-    add_table(*d, "DIMSTYLE");
-    make_block(*d, "*Model_Space");
-    return d;
-}
 
 double dist(Vec3 a, Vec3 b) { return (a - b).length(); }
 bool near(Vec3 a, Vec3 b, double tol = 1e-9) { return dist(a, b) <= tol; }
@@ -123,7 +84,7 @@ private slots:
                                Matrix44::scaling(2.5, 2.5, 2.5), Matrix44::scaling(-1, 1, 1), Matrix44::scaling(2, 1, 1),
                                Matrix44::rotation_z(0.3) * Matrix44::scaling(-1, 3, 1)};
         const Matrix44& m = ms[matrix];
-        auto d = make_drawing();
+        auto d = new_drawing();
         Layout& msp = d->modelspace();
         Entity* e = type == "ARC"      ? add_arc(msp, {1, 1, 0}, 2, 20, 110)
                     : type == "CIRCLE" ? add_circle(msp, {1, 1, 0}, 2)
@@ -159,7 +120,7 @@ private slots:
 
     void other_types_follow_the_transform()
     {
-        auto d = make_drawing();
+        auto d = new_drawing();
         Layout& msp = d->modelspace();
         const Matrix44 rot = Matrix44::translation({10, 0, 0}) * Matrix44::rotation_z(kPi / 2) * Matrix44::scaling(2, 2, 2);
         const Matrix44 mirror = Matrix44::scaling(-1, 1, 1);
@@ -226,8 +187,8 @@ private slots:
 
     void insert_matrix_composes_with_the_transform()
     {
-        auto d = make_drawing();
-        make_block(*d, "B", {1, 2, 0});
+        auto d = new_drawing();
+        new_block(*d, "B", {1, 2, 0});
         const Matrix44 ms[] = {Matrix44::rotation_z(kPi / 2) * Matrix44::scaling(2, 2, 2), Matrix44::scaling(-1, 1, 1),
                                Matrix44::translation({4, 5, 0}) * Matrix44::scaling(3, 3, 1) * Matrix44::rotation_z(1.0)};
         for (const Matrix44& m : ms) {
@@ -242,7 +203,7 @@ private slots:
 
     void hatch_follows_the_transform()
     {
-        auto d = make_drawing();
+        auto d = new_drawing();
         HatchData h;
         h.pattern_name = "ANSI31";
         h.pattern_angle = 0;
@@ -295,7 +256,7 @@ private slots:
 
     void bounding_boxes()
     {
-        auto d = make_drawing();
+        auto d = new_drawing();
         Layout& msp = d->modelspace();
         QVERIFY(same_box(bounding_box(*add_arc(msp, {0, 0, 0}, 1, 0, 90)), {0, 0, 0}, {1, 1, 0}));
         const double c45 = std::sqrt(0.5);
@@ -338,10 +299,10 @@ private slots:
 
     void insert_bounding_box_and_virtual_entities()
     {
-        auto d = make_drawing();
-        Layout& c = make_block(*d, "C");
+        auto d = new_drawing();
+        Layout& c = new_block(*d, "C");
         add_circle(c, {0, 0, 0}, 1);
-        Layout& b = make_block(*d, "B", {1, 0, 0});
+        Layout& b = new_block(*d, "B", {1, 0, 0});
         add_line(b, {1, 0, 0}, {2, 0, 0});
         add_blockref(b, "C", {0, 0, 0});
         Entity* attdef = d->new_entity("ATTDEF");
@@ -371,7 +332,7 @@ private slots:
         QVERIFY(b.entities().size() == 3 && near(*b.entities()[0]->get_point(10), {1, 0, 0}));   // the block is untouched
 
         // A block that contains itself ends at the depth cap.
-        Layout& r = make_block(*d, "R");
+        Layout& r = new_block(*d, "R");
         add_line(r, {0, 0, 0}, {1, 0, 0});
         add_blockref(r, "R", {1, 0, 0});
         const auto rb = bounding_box(*add_blockref(d->modelspace(), "R", {0, 0, 0}));
@@ -380,8 +341,8 @@ private slots:
 
     void copy_entity_between_drawings()
     {
-        auto src = make_drawing();
-        auto dst = make_drawing();
+        auto src = new_drawing();
+        auto dst = new_drawing();
         for (int i = 0; i < 40; ++i) dst->new_entity("POINT");   // different handle ranges
         Entity* l = add_line(src->modelspace(), {1, 2, 0}, {3, 4, 0});
         l->set_layer("Murs");
@@ -421,14 +382,59 @@ private slots:
         QCOMPARE(polyline_vertices(*pc)[1].x, 1.0);
     }
 
+    void copy_block_brings_what_it_uses()
+    {
+        auto src = new_drawing();
+        auto dst = new_drawing();
+        Entity* lt = src->table("LTYPE")->add("TIRETS");
+        lt->set_str(3, "Tirets __ __", "AcDbLinetypeTableRecord");
+        Entity* layer = src->layers()->add("Portes");
+        layer->set_int(62, 3, "AcDbLayerTableRecord");
+        layer->set_str(6, "TIRETS", "AcDbLayerTableRecord");
+        Entity* style = src->table("STYLE")->add("Titre");
+        style->set_str(3, "arial.ttf", "AcDbTextStyleTableRecord");
+        Layout& knob = new_block(*src, "Poignee");
+        add_circle(knob, {0, 0, 0}, 0.1)->set_layer("Portes");
+        Layout& door = new_block(*src, "Porte", {1, 0, 0});
+        add_line(door, {0, 0, 0}, {1, 0, 0})->set_layer("Portes");
+        add_blockref(door, "Poignee", {0.9, 0, 0});
+        add_text(door, "P1", {0, 0, 0})->set_str(7, "Titre", "AcDbText");
+        add_blockref(door, "Porte", {5, 0, 0});   // a block that names itself must not loop
+        dst->layers()->add("Existant");
+
+        Layout& copied = copy_block(*src, "Porte", *dst);
+        QCOMPARE(&copied, dst->block("Porte"));
+        QCOMPARE(copied.entities().size(), std::size_t(4));
+        QVERIFY(std::abs(copied.base_point().x - 1) < 1e-12);
+        for (const Entity* e : copied.entities()) {
+            QCOMPARE(&e->drawing(), dst.get());
+            QCOMPARE(e->owner(), copied.owner_handle());
+        }
+        const Entity* l2 = dst->layers()->get("Portes");
+        QVERIFY(l2);
+        QCOMPARE(*l2->get_int(62), std::int64_t(3));
+        QVERIFY(dst->table("LTYPE")->get("TIRETS"));
+        QCOMPARE(*dst->table("LTYPE")->get("TIRETS")->get_str(3), std::string_view("Tirets __ __"));
+        QCOMPARE(*dst->table("STYLE")->get("Titre")->get_str(3), std::string_view("arial.ttf"));
+        QVERIFY(dst->block("Poignee"));
+        QCOMPARE(dst->block("Poignee")->entities().size(), std::size_t(1));
+        QVERIFY(dst->layers()->get("Existant"));
+        QVERIFY(audit(*dst).empty());
+        // A block the target already has is kept as it is.
+        const std::size_t blocks = dst->blocks().size();
+        QCOMPARE(&copy_block(*src, "Porte", *dst), &copied);
+        QCOMPARE(dst->blocks().size(), blocks);
+        QVERIFY_THROWS_EXCEPTION(Error, copy_block(*src, "Absent", *dst));
+    }
+
     void audit_reports_structural_problems()
     {
-        auto d = make_drawing();
+        auto d = new_drawing();
         Layout& msp = d->modelspace();
         add_line(msp, {0, 0, 0}, {1, 1, 0});
         QVERIFY(audit(*d).empty());
 
-        Layout& other = make_block(*d, "Autre");
+        Layout& other = new_block(*d, "Autre");
         Entity* wrong_owner = add_line(msp, {0, 0, 0}, {1, 0, 0});
         wrong_owner->set_owner(other.owner_handle());
         Entity* ghost_layer = add_circle(msp, {0, 0, 0}, 1);
@@ -440,7 +446,7 @@ private slots:
         bad_style->set_str(7, "Gothique", "AcDbText");
         Entity* orphan = d->new_entity("LINE");
         orphan->set_owner(0xABCDEF);
-        Entity* lonely = add_record(*d, "BLOCK_RECORD", "Seul");
+        Entity* lonely = d->table("BLOCK_RECORD")->add("Seul");
 
         const auto issues = audit(*d);
         auto has = [&](Handle h, const char* words, bool error) {

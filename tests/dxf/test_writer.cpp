@@ -1,0 +1,264 @@
+#include "dxf/encoding.h"
+#include "dxf/structure.h"
+#include "dxf/writer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dxf;
+
+namespace {
+
+struct Line {
+    std::string code;   // as written, with its alignment
+    std::string value;
+};
+
+std::vector<Line> lines_of(const std::string& text)
+{
+    std::vector<Line> out;
+    std::istringstream in(text);
+    std::string c, v;
+    while (std::getline(in, c) && std::getline(in, v)) out.push_back({c, v});
+    return out;
+}
+
+// The tags of the object with handle `h` (from its "0 TYPE" up to the next 0).
+std::vector<Line> object_tags(const std::vector<Line>& all, Handle h)
+{
+    const std::string hs = handle_to_string(h);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].code != "  0" || (all[i + 1].code != "  5" && all[i + 1].code != "105") || all[i + 1].value != hs)
+            continue;
+        std::size_t j = i + 1;
+        while (j < all.size() && all[j].code != "  0") ++j;
+        return {all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j)};
+    }
+    return {};
+}
+
+std::string value_after(const std::vector<Line>& all, const std::string& var)
+{
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        if (all[i].code == "  9" && all[i].value == var) return all[i + 1].value;
+    return {};
+}
+
+std::string read_file(const QString& path)
+{
+    std::ifstream f(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void write_file(const QString& path, const std::string& s)
+{
+    std::ofstream f(path.toStdString(), std::ios::binary);
+    f << s;
+}
+
+}  // namespace
+
+class TestWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void tags_are_aligned_and_numbers_round_trip()
+    {
+        auto d = new_drawing(R2018);
+        Entity* e = d->new_entity("LINE");
+        const double values[] = {1.0, 0.1, -2.5, 1e6 / 3, 1e20, 5e-324, -0.0};
+        e->tags() = {Tag::make_str(102, "{ACAD_REACTORS"), Tag::make_str(330, "1"), Tag::make_str(102, "}"),
+                     Tag::make_str(100, "AcDbEntity"), Tag::make_str(8, "0"), Tag::make_int(370, -3),
+                     Tag::make_str(100, "AcDbLine"), Tag::make_int(1071, 123456789012)};
+        for (double v : values) e->tags().push_back(Tag::make_real(40, v));
+        d->modelspace().attach(e);
+        const auto all = lines_of(write_string(*d));
+        const auto t = object_tags(all, e->handle());
+        QVERIFY(t.size() > 10);
+        // Type, handle, leading 102 group, owner, then the rest.
+        const std::vector<std::string> codes{"  0", "  5", "102", "330", "102", "330", "100", "  8", "370", "100", "1071"};
+        for (std::size_t i = 0; i < codes.size(); ++i) QCOMPARE(t[i].code, codes[i]);
+        QCOMPARE(t[5].value, handle_to_string(d->modelspace().block_record->handle()));
+        QCOMPARE(t[8].value, std::string("-3"));
+        QCOMPARE(t[10].value, std::string("123456789012"));
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            const std::string& s = t[11 + i].value;
+            double back = 0;
+            std::from_chars(s.data(), s.data() + s.size(), back);
+            QCOMPARE(back, values[i]);
+            QCOMPARE(std::signbit(back), std::signbit(values[i]));
+            QVERIFY2(s.find_first_of(".e") != std::string::npos, s.c_str());
+        }
+        QCOMPARE(t[11].value, std::string("1.0"));
+        QCOMPARE(t[12].value, std::string("0.1"));
+        // Dimension styles carry their handle in 105; the output ends with EOF and a line feed.
+        Entity* standard = d->table("DIMSTYLE")->get("Standard");
+        QCOMPARE(object_tags(all, standard->handle())[1].code, std::string("105"));
+        QCOMPARE(all.back().value, std::string("EOF"));
+    }
+
+    void header_follows_the_drawing()
+    {
+        auto d = new_drawing(R2000);
+        d->set_version(R2010);
+        Entity* e = d->new_entity("POINT");
+        e->tags() = {Tag::make_str(100, "AcDbEntity"), Tag::make_str(8, "0"), Tag::make_str(100, "AcDbPoint"),
+                     Tag::make_real(10, 0), Tag::make_real(20, 0), Tag::make_real(30, 0)};
+        d->modelspace().attach(e);
+        for (int i = 0; i < 300; ++i) d->new_entity("XRECORD");   // handles in use above the entity's
+        const auto all = lines_of(write_string(*d));
+        QCOMPARE(all[1].value, std::string("HEADER"));
+        QCOMPARE(all[2].value, std::string("$ACADVER"));
+        QCOMPARE(all[3].value, std::string(R2010));
+        QVERIFY(handle_from_string(value_after(all, "$HANDSEED")) > e->handle() + 300);
+    }
+
+    void text_encoding_by_version_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("R2000") << QString("AC1015") << false;
+        QTest::newRow("R2004") << QString("AC1018") << false;
+        QTest::newRow("R2007") << QString("AC1021") << true;
+        QTest::newRow("R2018") << QString("AC1032") << true;
+    }
+    void text_encoding_by_version()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, utf8);
+        auto d = new_drawing(version.toStdString());
+        const std::string text = "Façade côté \xE2\x82\xAC";
+        Entity* e = d->new_entity("TEXT");
+        e->tags() = {Tag::make_str(100, "AcDbEntity"), Tag::make_str(8, "0"), Tag::make_str(100, "AcDbText"),
+                     Tag::make_str(1, d->intern(text)), Tag::make_str(3, "ligne 1\nligne 2 ^"),
+                     Tag::make_str(100, "AcDbText")};
+        d->modelspace().attach(e);
+        const auto t = object_tags(lines_of(write_string(*d)), e->handle());
+        auto value = [&](const char* code) {
+            for (const Line& l : t)
+                if (l.code == code) return l.value;
+            return std::string();
+        };
+        QCOMPARE(value("  1"), utf8 ? text : encode_text(text, "ANSI_1252"));
+        QCOMPARE(value("  3"), std::string("ligne 1^Jligne 2 ^ "));   // a value never spans lines
+    }
+
+    void other_versions_are_refused()
+    {
+        for (auto v : {"AC1009", "AC1014", "AC1033", ""}) {
+            auto d = new_drawing(R2018);
+            d->set_version(v);
+            std::ostringstream out;
+            QVERIFY_THROWS_EXCEPTION(Error, write(*d, out));
+            QVERIFY(out.str().empty());
+            QVERIFY_THROWS_EXCEPTION(Error, write_string(*d));
+        }
+    }
+
+    void stream_failure_throws()
+    {
+        auto d = new_drawing(R2018);
+        std::ostringstream out;
+        out.setstate(std::ios::badbit);
+        QVERIFY_THROWS_EXCEPTION(Error, write(*d, out));
+    }
+
+    void save_replaces_the_file_and_keeps_its_permissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        write_file(path, "ancien");
+        ::chmod(path.toLocal8Bit().constData(), 0640);
+        auto d = new_drawing(R2013);
+        save(*d, path.toStdString());
+        QCOMPARE(read_file(path), write_string(*d));
+        struct stat st {};
+        ::stat(path.toLocal8Bit().constData(), &st);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
+    }
+
+    // Each failure leaves the former file as it was, no temporary file, and names the path.
+    void failed_save_keeps_the_former_file_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("dossier en lecture seule") << "readonly";
+        QTest::newRow("disque plein") << "full";
+        QTest::newRow("cible est un dossier") << "directory";
+        QTest::newRow("version refusée") << "version";
+    }
+    void failed_save_keeps_the_former_file()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        QString path = dir.filePath("plan.dxf");
+        write_file(path, "ancien contenu");
+        auto d = new_drawing(R2018);
+        for (int i = 0; i < 2000; ++i) d->table("APPID")->add("APP" + std::to_string(i));   // well above the limit below
+
+        rlimit old_limit {};
+        if (failure == "readonly") {
+            ::chmod(dir.path().toLocal8Bit().constData(), 0555);
+        } else if (failure == "full") {
+            // A file size limit makes write() fail part way, like a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &old_limit);
+            rlimit small = old_limit;
+            small.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        } else if (failure == "directory") {
+            path = dir.filePath("dossier");
+            QDir(dir.path()).mkdir("dossier");
+            write_file(path + "/dedans.txt", "ancien contenu");
+        } else {
+            d->set_version(R12);
+        }
+
+        auto attempt = [&]() {
+            try {
+                save(*d, path.toStdString());
+            } catch (const Error& e) {
+                const QString what = QString::fromStdString(e.what());
+                return what.startsWith("Écriture impossible") && (failure == "version" || what.contains(path));
+            }
+            return false;
+        };
+        bool thrown = false;
+        if (failure == "readonly" && ::geteuid() == 0) {
+            // Root writes anywhere: the attempt runs in a child process as an ordinary user.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && attempt();
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            thrown = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        } else {
+            thrown = attempt();
+        }
+        if (failure == "full") ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        if (failure == "readonly") ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+        QVERIFY(thrown);
+        if (failure == "directory") {
+            QCOMPARE(read_file(path + "/dedans.txt"), std::string("ancien contenu"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
+        } else {
+            QCOMPARE(read_file(path), std::string("ancien contenu"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWriter)
+#include "test_writer.moc"
