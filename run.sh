@@ -5,6 +5,8 @@ set -euo pipefail
 KORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$KORVEL_ROOT"
 source scripts/packages.sh
+export CCACHE_BASEDIR=$KORVEL_ROOT
+export CCACHE_NOHASHDIR=1
 
 korvel_ensure_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUN_PACKAGES[@]}"
 korvel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

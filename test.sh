@@ -9,6 +9,9 @@ source scripts/packages.sh
 
 korvel_ensure_packages "${KORVEL_BUILD_PACKAGES[@]}"
 
+# ccache hits across clones: paths are hashed relative to the source tree.
+export CCACHE_BASEDIR=$KORVEL_ROOT
+export CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
@@ -42,7 +45,7 @@ step()
 if step "build" korvel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
     step "tests" ctest --test-dir build -j "$jobs" --timeout 600
 fi
-if step "build asan" korvel_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_DXF_ONLY=ON \
+if step "build asan" korvel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DXF_ONLY=ON \
     -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF; then
     step "tests asan" ctest --test-dir build-asan -j "$jobs" --timeout 600
 fi

@@ -37,6 +37,8 @@ constexpr int kMaxDepth = 16;   // nested block references; deeper (or recursive
 struct Extent {
     BoundingBox box{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
     bool any = false;
+    // Entities visited; a hostile nesting of block references and grids stops here.
+    long budget = 1'000'000;
     void add(Vec3 p)
     {
         box.extend(p);
@@ -158,7 +160,7 @@ void add_hatch(Extent& x, const Entity& e, const Matrix44& m)
         add_polyline(x, pts, bulges, p.closed, m);
         for (const HatchEdge& ed : p.edges) {
             double t0 = rad(ed.start_angle), t1 = rad(ed.end_angle);
-            while (t1 <= t0) t1 += 2 * kPi;
+            normalize_range(t0, t1);
             switch (ed.type) {
             case HatchEdge::Line:
                 x.add(m.apply(ed.start));
@@ -183,13 +185,15 @@ void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth);
 
 void add_block(Extent& x, const Layout& block, const Matrix44& m, int depth)
 {
-    for (const Entity* c : block.entities())
+    for (const Entity* c : block.entities()) {
+        if (x.budget <= 0) return;
         if (c->type() != "ATTDEF") extent(x, *c, m, depth + 1);
+    }
 }
 
 void extent(Extent& x, const Entity& e, const Matrix44& m, int depth)
 {
-    if (depth > kMaxDepth) return;
+    if (--x.budget < 0 || depth > kMaxDepth) return;
     if (auto o = ocs_to_wcs(e)) {
         const Matrix44 mo = m * *o;
         return extent_wcs(x, e, mo, depth);
@@ -211,7 +215,7 @@ void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth)
         if (t == "ARC") {
             t0 = rad(e.get_real(50).value_or(0));
             t1 = rad(e.get_real(51).value_or(360));
-            while (t1 <= t0) t1 += 2 * kPi;
+            normalize_range(t0, t1);
         }
         x.add(EllipseArc{c, {r, 0, 0}, {0, r, 0}, t0, t1}.transformed(m));
     } else if (t == "ELLIPSE") {
@@ -219,7 +223,7 @@ void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth)
         const Vec3 c = e.get_point(10, sc).value_or(Vec3{});
         const Vec3 major = e.get_point(11, sc).value_or(Vec3{1, 0, 0});
         double t0 = e.get_real(41, sc).value_or(0), t1 = e.get_real(42, sc).value_or(2 * kPi);
-        while (t1 <= t0) t1 += 2 * kPi;
+        normalize_range(t0, t1);
         x.add(EllipseArc{c, major, rot90(major) * e.get_real(40, sc).value_or(1), t0, t1}.transformed(m));
     } else if (t == "LWPOLYLINE") {
         const double z = e.get_real(38).value_or(0);
@@ -257,8 +261,8 @@ void extent_wcs(Extent& x, const Entity& e, const Matrix44& m, int depth)
             return;
         }
         const auto [cols, rows] = insert_grid(e);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) add_block(x, *block, m * insert_cell_matrix(e, c, r), depth);
+        for (int r = 0; r < rows && x.budget > 0; ++r)
+            for (int c = 0; c < cols && --x.budget > 0; ++c) add_block(x, *block, m * insert_cell_matrix(e, c, r), depth);
     } else if (t == "DIMENSION") {
         const auto name = e.get_str(2, subclass_or_all(e, "AcDbDimension"));
         const Layout* block = name ? e.drawing().block(*name) : nullptr;

@@ -63,7 +63,7 @@ std::pair<int, int> insert_grid(const Entity& ins)
     const std::string_view sc = subclass_or_all(ins, "AcDbBlockReference");
     // Bounded so a hostile file cannot ask for millions of copies.
     const auto cols = std::clamp<std::int64_t>(ins.get_int(70, sc).value_or(1), 1, 1000);
-    const auto rows = std::clamp<std::int64_t>(ins.get_int(71, sc).value_or(1), 1, 1000);
+    const auto rows = std::clamp<std::int64_t>(ins.get_int(71, sc).value_or(1), 1, 100'000 / cols);
     return {static_cast<int>(cols), static_cast<int>(rows)};
 }
 

@@ -29,6 +29,20 @@ void EllipseArc::extend(BoundingBox& box) const
     }
 }
 
+void normalize_range(double& t0, double& t1)
+{
+    if (!std::isfinite(t0) || !std::isfinite(t1)) {
+        t0 = 0;
+        t1 = 2 * kPi;
+        return;
+    }
+    t0 = std::fmod(t0, 2 * kPi);
+    if (t0 < 0) t0 += 2 * kPi;
+    t1 = std::fmod(t1, 2 * kPi);
+    if (t1 < 0) t1 += 2 * kPi;
+    if (t1 <= t0) t1 += 2 * kPi;
+}
+
 std::optional<EllipseArc> bulge_arc(Vec3 p1, Vec3 p2, double bulge)
 {
     const Vec3 chord = p2 - p1;
@@ -51,7 +65,7 @@ std::optional<EllipseArc> bulge_arc(Vec3 p1, Vec3 p2, double bulge)
         arc.t0 = a2;
         arc.t1 = a1;
     }
-    while (arc.t1 < arc.t0) arc.t1 += 2 * kPi;
+    normalize_range(arc.t0, arc.t1);
     return arc;
 }
 

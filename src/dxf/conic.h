@@ -16,6 +16,10 @@ struct EllipseArc {
     void extend(BoundingBox& box) const;
 };
 
+// Brings a parameter range to t0 in [0, 2pi) and t0 < t1 <= t0 + 2pi (equal ends make a full
+// turn); values that are not finite give the full turn.
+void normalize_range(double& t0, double& t1);
+
 // The circular arc between two points with a polyline bulge (tan of a quarter of the included
 // angle, negative clockwise); nullopt for a straight segment.
 std::optional<EllipseArc> bulge_arc(Vec3 p1, Vec3 p2, double bulge);

@@ -1,6 +1,8 @@
 #include "drawing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 namespace dxf {
@@ -166,6 +168,16 @@ bool Layout::contains(const Entity* e) const noexcept
 }
 
 // ---------------------------------------------------------------- Drawing
+
+std::size_t HandleHash::operator()(Handle h) const noexcept
+{
+    static const std::uint64_t seed =
+        reinterpret_cast<std::uintptr_t>(&seed) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ULL;
+    // A plain XOR keeps consecutive handles in nearby buckets (a full mix made every insert
+    // a cache miss) while the unknown seed breaks arithmetic patterns modulo the bucket count.
+    return static_cast<std::size_t>(h ^ seed);
+}
 
 Drawing::Drawing() : header_(*this) {}
 Drawing::~Drawing() = default;

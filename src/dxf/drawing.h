@@ -117,6 +117,12 @@ struct RawSection {
     std::vector<Tag> tags;
 };
 
+// Handles come from files, so whoever wrote the file chose them: a mix seeded per process keeps
+// crafted handles from piling into one bucket of the indexes.
+struct HandleHash {
+    std::size_t operator()(Handle h) const noexcept;
+};
+
 class Drawing {
 public:
     // A drawing with no content at all; readers fill it. new_drawing() (structure.h) makes a
@@ -148,6 +154,8 @@ public:
     // Detaches from its layout, destroys its children, marks it dead and frees its handle.
     void destroy(Entity* e);
     std::size_t entity_count() const noexcept { return db_.size(); }
+    // Room for `n` objects in the database (readers, from the file size).
+    void reserve_entities(std::size_t n) { db_.reserve(n); }
     template <class F> void for_each_object(F&& f) const { for (auto& [h, e] : db_) f(e); }
 
     // Tables, in file order.
@@ -191,10 +199,10 @@ private:
     Header header_;
     Handle next_handle_ = 1;
     std::deque<Entity> storage_;   // stable addresses, freed with the drawing
-    std::unordered_map<Handle, Entity*> db_;
+    std::unordered_map<Handle, Entity*, HandleHash> db_;
     std::vector<std::unique_ptr<Table>> tables_;
     std::vector<std::unique_ptr<Layout>> blocks_;
-    std::unordered_map<Handle, Layout*> layout_index_;
+    std::unordered_map<Handle, Layout*, HandleHash> layout_index_;
     std::vector<Entity*> objects_;
 };
 

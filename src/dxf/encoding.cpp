@@ -184,6 +184,42 @@ long escape_at(std::string_view s, std::size_t i) noexcept
     return v;
 }
 
+// "\M+nXXXX": a double-byte character of the Asian code page number n, written by old programs
+// in files of another code page. Left as written when it does not decode.
+std::string resolve_multibyte_escapes(std::string_view s)
+{
+    static constexpr const char* kPages[] = {"CP932", "CP950", "CP949", "JOHAB", "GBK"};
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (i + 8 <= s.size() && s[i] == '\\' && (s[i + 1] == 'M' || s[i + 1] == 'm') && s[i + 2] == '+' &&
+            s[i + 3] >= '1' && s[i + 3] <= '5') {
+            int v = 0;
+            bool hex = true;
+            for (std::size_t k = 4; k < 8 && hex; ++k) {
+                const int h = hex_value(s[i + k]);
+                hex = h >= 0;
+                v = v * 16 + h;
+            }
+            iconv_t cd = hex ? converter(kPages[s[i + 3] - '1'], "UTF-8") : reinterpret_cast<iconv_t>(-1);
+            if (cd != reinterpret_cast<iconv_t>(-1)) {
+                char in_buf[2] = {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+                char out_buf[16];
+                char* in = in_buf;
+                char* o = out_buf;
+                std::size_t in_left = 2, o_left = sizeof out_buf;
+                if (iconv(cd, &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) && in_left == 0) {
+                    out.append(out_buf, static_cast<std::size_t>(o - out_buf));
+                    i += 8;
+                    continue;
+                }
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string resolve_unicode_escapes(std::string_view s)
@@ -224,7 +260,7 @@ std::string decode_text(std::string_view raw, std::string_view codepage)
             ascii = false;
             break;
         }
-    if (ascii) return resolve_unicode_escapes(raw);
+    if (ascii) return resolve_unicode_escapes(resolve_multibyte_escapes(raw));
     const std::string charset = charset_of(codepage);
     std::string utf8;
     if (charset == "UTF-8") {
@@ -235,7 +271,7 @@ std::string decode_text(std::string_view raw, std::string_view codepage)
         iconv_t cd = converter(charset, "UTF-8");
         utf8 = (cd == reinterpret_cast<iconv_t>(-1)) ? decode_1252(raw) : decode_with(cd, raw);
     }
-    return resolve_unicode_escapes(utf8);
+    return resolve_unicode_escapes(resolve_multibyte_escapes(utf8));
 }
 
 std::string encode_text(std::string_view utf8, std::string_view codepage)

@@ -7,7 +7,7 @@
 namespace dxf {
 
 // Converts text read from a file with the code page `codepage` ($DWGCODEPAGE, such as
-// "ANSI_1252" or "DOS850") to UTF-8, then resolves \U+XXXX escapes. Unknown code pages fall
+// "ANSI_1252" or "DOS850") to UTF-8, then resolves \M+nXXXX and \U+XXXX escapes. Unknown code pages fall
 // back to Windows-1252, and so do bytes the code page cannot decode. `codepage` "UTF-8" reads
 // R2007 and later files (bytes that are not valid UTF-8 are read as Windows-1252). Pure ASCII
 // comes back unchanged.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <unordered_map>
 
 namespace dxf {
@@ -49,7 +50,12 @@ std::string layout_name(std::string_view name)
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : tok_(data), d_(std::make_unique<Drawing>()) {}
+    explicit Reader(std::string_view data) : tok_(data), d_(std::make_unique<Drawing>())
+    {
+        // An entity takes at least ~100 bytes of ASCII (~70 binary); growing the handle index
+        // step by step would rehash it a dozen times on a large file.
+        d_->reserve_entities(data.size() / (tok_.binary() ? 70 : 100));
+    }
 
     std::unique_ptr<Drawing> run()
     {
@@ -132,6 +138,10 @@ private:
         while (have_ && t_.code != 0) {
             if (t_.code == 9) {
                 vars.push_back({std::string(trim(t_.str)), {}});
+                const std::string& name = vars.back().name;
+                if (iequals(name, "$ACADVER")) acadver_ = vars.size() - 1;
+                else if (iequals(name, "$DWGCODEPAGE")) dwgcodepage_ = vars.size() - 1;
+                else if (iequals(name, "$HANDSEED")) handseed_ = vars.size() - 1;
             } else if (!vars.empty()) {
                 auto& tags = vars.back().tags;
                 if (t_.kind == Kind::String && t_.stable && needs_decoding(t_.str)) {
@@ -158,19 +168,26 @@ private:
         return false;
     }
 
+    // The first string of a header variable met so far (by index: a lookup by name would be
+    // linear, and a file may repeat its HEADER section).
+    std::string_view header_str(std::size_t index, std::string_view fallback) const
+    {
+        const auto& vars = d_->header().vars();
+        if (index >= vars.size() || vars[index].tags.empty() || vars[index].tags[0].kind() != Kind::String)
+            return fallback;
+        return trim(vars[index].tags[0].text());
+    }
+
     void configure()
     {
         configured_ = true;
-        const Header& h = d_->header();
-        const std::string_view version = trim(h.get_str("$ACADVER").value_or(""));
+        const std::string_view version = header_str(acadver_, "");
         if (version.size() == 6 && (version[0] == 'A' || version[0] == 'a') && version.substr(2) >= "1021")
             codepage_ = "UTF-8";
         else
-            codepage_ = std::string(trim(h.get_str("$DWGCODEPAGE").value_or("ANSI_1252")));
-        if (auto seed = h.get_str("$HANDSEED")) {
-            const Handle s = parse_handle(*seed);
-            if (s > 0) d_->reserve_handles_above(s - 1);
-        }
+            codepage_ = std::string(header_str(dwgcodepage_, "ANSI_1252"));
+        const Handle seed = parse_handle(header_str(handseed_, ""));
+        if (seed > 0) d_->reserve_handles_above(seed - 1);
     }
 
     // Reads the object at the current "0 TYPE" tag up to the next code 0. The handle and the
@@ -338,7 +355,6 @@ private:
                 read_graphic(l);
             if (at("ENDBLK")) l->endblk = read_owned();
         }
-        d_->reindex_layouts();
     }
 
     void read_entities()
@@ -387,6 +403,7 @@ private:
     std::int64_t space_ = 0;
     std::int64_t attribs_flag_ = 0;
     std::unordered_map<std::string, Entity*> records_;
+    std::size_t acadver_ = SIZE_MAX, dwgcodepage_ = SIZE_MAX, handseed_ = SIZE_MAX;
     Layout* modelspace_ = nullptr;
     Layout* paperspace_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <unordered_set>
 
 namespace dxf {
 
@@ -334,6 +335,10 @@ bool is_common_code(int c)
     }
 }
 
+constexpr std::size_t kDrop = ~std::size_t(0);
+
+// The subclass markers of an entity kind, and the part (index into markers, or kDrop) of each
+// group code that is not an AcDbEntity one.
 struct Plan {
     std::vector<std::string_view> markers;
     std::function<std::size_t(int)> part = [](int) { return std::size_t(0); };
@@ -400,11 +405,15 @@ std::optional<Plan> plan_for(const Entity& e)
     if (t == "DIMENSION") {
         switch (e.get_int(70).value_or(0) & 7) {
         case 0:
-            return Plan{{"AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : in(c, {50, 52}) ? 2 : 0; }};
-        case 1:
-            return Plan{{"AcDbDimension", "AcDbAlignedDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 50, 52}) ? 1 : 0; }};
+        case 1: {
+            // R12 writes unused 15 and 16 points on linear dimensions; later versions have no place for them.
+            auto part = [=](int c) -> std::size_t {
+                return in(c, {13, 23, 33, 14, 24, 34, 50, 52}) ? 1 : in(c, {15, 25, 35, 16, 26, 36}) ? kDrop : 0;
+            };
+            if ((e.get_int(70).value_or(0) & 7) == 0)
+                return Plan{{"AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, part};
+            return Plan{{"AcDbDimension", "AcDbAlignedDimension"}, part};
+        }
         case 2:
             return Plan{{"AcDbDimension", "AcDb2LineAngularDimension"},
                         [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 15, 25, 35, 16, 26, 36}) ? 1 : 0; }};
@@ -416,8 +425,9 @@ std::optional<Plan> plan_for(const Entity& e)
             return Plan{{"AcDbDimension", "AcDb3PointAngularDimension"},
                         [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34, 15, 25, 35}) ? 1 : 0; }};
         default:
-            return Plan{{"AcDbDimension", "AcDbOrdinateDimension"},
-                        [=](int c) -> std::size_t { return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : 0; }};
+            return Plan{{"AcDbDimension", "AcDbOrdinateDimension"}, [=](int c) -> std::size_t {
+                return in(c, {13, 23, 33, 14, 24, 34}) ? 1 : in(c, {15, 25, 35, 16, 26, 36}) ? kDrop : 0;
+            }};
         }
     }
     return std::nullopt;   // unknown kinds are left as they are
@@ -481,7 +491,15 @@ void ensure_blocks(Drawing& d)
     for (const auto& [old_name, name] : {std::pair<std::string_view, std::string_view>{"$MODEL_SPACE", "*Model_Space"},
                                          {"$PAPER_SPACE", "*Paper_Space"}}) {
         Layout* l = d.block(old_name);
-        if (!l || d.block(name)) continue;
+        if (!l) continue;
+        if (Layout* cur = d.block(name)) {
+            // The reader made the space for the ENTITIES section: it takes over the old definition.
+            for (Entity* e : std::vector<Entity*>(l->entities())) cur->attach(e);
+            if (!cur->block) std::swap(cur->block, l->block);
+            if (!cur->endblk) std::swap(cur->endblk, l->endblk);
+            d.remove_layout(old_name);
+            l = cur;
+        }
         l->set_name(std::string(name));
         if (l->block) {
             l->block->set_str(2, name);
@@ -517,6 +535,25 @@ void ensure_blocks(Drawing& d)
     d.reindex_layouts();
     for (const auto& l : d.blocks())
         for (Entity* e : l->entities()) fix_entity(*e, l->owner_handle());
+}
+
+// Layers the entities name but the table lacks, as readers create them implicitly.
+void ensure_used_layers(Drawing& d)
+{
+    Table& layers = *d.layers();
+    std::unordered_set<std::string> known;
+    for (Entity* r : layers.records())
+        if (auto n = r->get_str(2)) known.insert(to_upper(*n));
+    auto check = [&](const Entity& e) {
+        auto n = e.get_str(8);
+        if (!n || n->empty()) return;
+        if (known.insert(to_upper(*n)).second) layers.add(*n);
+    };
+    for (const auto& l : d.blocks())
+        for (const Entity* e : l->entities()) {
+            check(*e);
+            for (const Entity* c : e->children()) check(*c);
+        }
 }
 
 void fill_layout(Drawing& d, Entity& lo, std::string_view name, int tab, bool model, Handle record, Handle vport)
@@ -662,6 +699,7 @@ void ensure_structure(Drawing& d)
     ensure_objects(d);
     ensure_tables(d);
     ensure_blocks(d);
+    ensure_used_layers(d);
     ensure_layouts(d);
     finish_table_heads(d);
     ensure_classes(d);

@@ -43,19 +43,49 @@ struct Tables {
     }
 };
 
-const Tables& tables()
-{
-    static const Tables t;
-    return t;
-}
+const Tables kTables;
+
+const Tables& tables() { return kTables; }
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string_view trim(std::string_view s) noexcept
+inline std::string_view trim(std::string_view s) noexcept
 {
+    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') return s;
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// Plain decimals ("-12.375") of up to 15 digits are an exact integer divided by an exact power
+// of ten, so one division rounds them correctly; anything else goes to from_chars.
+bool parse_simple_real(std::string_view s, double& v) noexcept
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (s.size() > 16) return false;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0, frac = -1;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            if (frac >= 0) ++frac;
+        } else if (c == '.' && frac < 0) {
+            frac = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) return false;
+    const double d = static_cast<double>(m) / kPow10[frac < 0 ? 0 : frac];
+    v = negative ? -d : d;
+    return true;
 }
 
 // A whole trimmed value as a double; false for anything else (text, trailing characters,
@@ -65,6 +95,7 @@ bool parse_real(std::string_view s, double& v)
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
+    if (parse_simple_real(s, v)) return true;
     const char* last = s.data() + s.size();
     auto r = std::from_chars(s.data(), last, v);
     if (r.ptr != last) return false;
@@ -91,6 +122,23 @@ bool parse_int(std::string_view s, std::int64_t& v)
     if (d >= 9.2e18) v = INT64_MAX;
     else if (d <= -9.2e18) v = INT64_MIN;
     else v = static_cast<std::int64_t>(d);
+    return true;
+}
+
+// Group codes are short: a direct loop beats from_chars here.
+bool parse_code(std::string_view s, int& code) noexcept
+{
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    if (p == end || end - p > 9) return false;
+    int v = 0;
+    for (; p != end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+    }
+    code = negative ? -v : v;
     return true;
 }
 
@@ -159,8 +207,7 @@ bool Tokenizer::next_ascii(Token& t)
     ++tag_index_;
     std::string_view code_text = trim(line);
     int code = 0;
-    auto r = std::from_chars(code_text.data(), code_text.data() + code_text.size(), code);
-    if (code_text.empty() || r.ec != std::errc() || r.ptr != code_text.data() + code_text.size()) {
+    if (!parse_code(code_text, code)) {
         // Blank lines after the last tag are harmless.
         if (code_text.empty() && trim(std::string_view(pos_, static_cast<std::size_t>(end_ - pos_))).empty())
             return false;

@@ -180,7 +180,7 @@ void transform_circle_arc(Entity& e, const Matrix44& m, const Linear& lin)
         return;
     }
     double t0 = rad(a0), t1 = rad(a1);
-    while (t1 <= t0) t1 += 2 * kPi;
+    normalize_range(t0, t1);
     const EllipseArc ea{c, {r, 0, 0}, {0, r, 0}, arc ? t0 : 0, arc ? t1 : 2 * kPi};
     become_ellipse(e, principal(ea.transformed(m), !arc), !arc);
 }
@@ -193,7 +193,7 @@ void transform_ellipse(Entity& e, const Matrix44& m)
     const double ratio = e.get_real(40, sc).value_or(1);
     double t0 = e.get_real(41, sc).value_or(0), t1 = e.get_real(42, sc).value_or(2 * kPi);
     const bool full = std::abs(std::abs(t1 - t0) - 2 * kPi) < 1e-12 || t1 == t0;
-    while (t1 <= t0) t1 += 2 * kPi;
+    normalize_range(t0, t1);
     const EllipseArc ea{c, major, rot90(major) * ratio, t0, t1};
     const EllipseForm f = principal(ea.transformed(m), full);
     e.set_point(10, f.center, sc);
@@ -305,7 +305,7 @@ HatchEdge arc_edge_image(const HatchEdge& in, const Matrix44& m, const Linear& l
     }
     EllipseArc ea;
     double t0 = rad(in.start_angle), t1 = rad(in.end_angle);
-    while (t1 <= t0) t1 += 2 * kPi;
+    normalize_range(t0, t1);
     if (in.type == HatchEdge::Arc) ea = {in.center, {in.radius, 0, 0}, {0, in.radius, 0}, t0, t1};
     else ea = {in.center, in.major_axis, rot90(in.major_axis) * in.ratio, t0, t1};
     const EllipseForm f = principal(ea.transformed(m), false);

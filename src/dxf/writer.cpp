@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <fcntl.h>
@@ -18,76 +20,60 @@ namespace dxf {
 
 namespace {
 
-// Buffered output of tags. `sink` receives full buffers; without one the buffer keeps everything.
+// Buffered output of tags into a fixed buffer handed to `sink` when full: no allocation per tag.
 class Out {
 public:
-    explicit Out(std::function<void(const char*, std::size_t)> sink) : sink_(std::move(sink))
+    explicit Out(std::function<void(const char*, std::size_t)> sink)
+        : sink_(std::move(sink)), buf_(new char[kSize]), p_(buf_.get()), end_(buf_.get() + kSize)
     {
-        buf_.reserve(sink_ ? kChunk + 4096 : 1 << 20);
     }
-    std::string& buffer() { return buf_; }
 
     void flush()
     {
-        if (sink_ && !buf_.empty()) {
-            sink_(buf_.data(), buf_.size());
-            buf_.clear();
-        }
-    }
-
-    void code(int c)
-    {
-        char tmp[16];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, c);
-        const auto n = static_cast<std::size_t>(r.ptr - tmp);
-        if (n < 3) buf_.append(3 - n, ' ');
-        buf_.append(tmp, n);
-        buf_ += '\n';
+        if (p_ != buf_.get()) sink_(buf_.get(), static_cast<std::size_t>(p_ - buf_.get()));
+        p_ = buf_.get();
     }
 
     void str(int c, std::string_view s)
     {
         code(c);
-        if (!utf8_ && !ascii(s)) {
-            put_text(encode_text(s, codepage_));
-        } else {
-            put_text(s);
-        }
-        end_line();
+        if (!utf8_ && !ascii(s)) put_text(encode_text(s, codepage_));
+        else put_text(s);
+        *p_++ = '\n';
     }
 
     void integer(int c, std::int64_t v)
     {
         code(c);
-        char tmp[24];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        buf_.append(tmp, r.ptr);
-        end_line();
+        p_ = std::to_chars(p_, p_ + 24, v).ptr;
+        *p_++ = '\n';
     }
 
     void real(int c, double v)
     {
         code(c);
-        char tmp[40];
         if (!std::isfinite(v)) v = 0.0;
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        buf_.append(tmp, r.ptr);
+        char* const start = p_;
+        p_ = std::to_chars(p_, p_ + 40, v).ptr;
         // "1.0" rather than "1", as DXF writers commonly print reals.
-        if (std::memchr(tmp, '.', static_cast<std::size_t>(r.ptr - tmp)) == nullptr &&
-            std::memchr(tmp, 'e', static_cast<std::size_t>(r.ptr - tmp)) == nullptr)
-            buf_ += ".0";
-        end_line();
+        bool plain = true;
+        for (const char* q = start; q != p_; ++q)
+            if (*q == '.' || *q == 'e') plain = false;
+        if (plain) {
+            *p_++ = '.';
+            *p_++ = '0';
+        }
+        *p_++ = '\n';
     }
 
     void handle(int c, Handle h)
     {
         code(c);
-        char tmp[24];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, h, 16);
-        for (char* p = tmp; p != r.ptr; ++p)
-            if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-        buf_.append(tmp, r.ptr);
-        end_line();
+        char* const start = p_;
+        p_ = std::to_chars(p_, p_ + 24, h, 16).ptr;
+        for (char* q = start; q != p_; ++q)
+            if (*q >= 'a' && *q <= 'f') *q = static_cast<char>(*q - 'a' + 'A');
+        *p_++ = '\n';
     }
 
     void tag(const Tag& t)
@@ -103,13 +89,40 @@ public:
     std::string codepage_;
 
 private:
-    static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kSize = 1 << 20;
+    static constexpr std::size_t kTagRoom = 128;   // a group code line and any number line
+
+    // Starts a tag: room for the code and a number, and the right-aligned code.
+    void code(int c)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < kTagRoom) flush();
+        char tmp[16];
+        const auto n = static_cast<std::size_t>(std::to_chars(tmp, tmp + sizeof tmp, c).ptr - tmp);
+        for (std::size_t i = n; i < 3; ++i) *p_++ = ' ';
+        std::memcpy(p_, tmp, n);
+        p_ += n;
+        *p_++ = '\n';
+    }
 
     static bool ascii(std::string_view s)
     {
         for (char ch : s)
             if (static_cast<unsigned char>(ch) >= 0x80) return false;
         return true;
+    }
+
+    void put(const char* s, std::size_t n)
+    {
+        while (n > 0) {
+            // Keeps room for the line end that follows.
+            const std::size_t room = static_cast<std::size_t>(end_ - p_) - 2;
+            const std::size_t k = std::min(n, room);
+            std::memcpy(p_, s, k);
+            p_ += k;
+            s += k;
+            n -= k;
+            if (n > 0) flush();
+        }
     }
 
     // A line break inside a value would end the tag: control characters are written with the
@@ -120,22 +133,18 @@ private:
         for (std::size_t i = 0; i < s.size(); ++i) {
             const unsigned char ch = static_cast<unsigned char>(s[i]);
             if (ch >= 0x20 && ch != '^') continue;
-            buf_.append(s.data() + from, i - from);
-            buf_ += '^';
-            buf_ += ch == '^' ? ' ' : static_cast<char>(ch + 64);
+            put(s.data() + from, i - from);
+            const char esc[2] = {'^', ch == '^' ? ' ' : static_cast<char>(ch + 64)};
+            put(esc, 2);
             from = i + 1;
         }
-        buf_.append(s.data() + from, s.size() - from);
-    }
-
-    void end_line()
-    {
-        buf_ += '\n';
-        if (sink_ && buf_.size() >= kChunk) flush();
+        put(s.data() + from, s.size() - from);
     }
 
     std::function<void(const char*, std::size_t)> sink_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    char* p_;
+    char* end_;
 };
 
 bool writable_version(std::string_view v)
@@ -275,7 +284,22 @@ void write_all(Drawing& d, Out& o)
     o.flush();
 }
 
-std::string system_reason(int err) { return std::strerror(err); }
+std::string system_reason(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return "accès refusé";
+    case ENOENT: return "dossier introuvable";
+    case ENOSPC: return "disque plein";
+    case EDQUOT: return "quota disque dépassé";
+    case EROFS: return "support en lecture seule";
+    case EFBIG: return "fichier trop grand";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "chemin invalide";
+    case EIO: return "erreur d'entrée-sortie";
+    default: return "erreur système " + std::to_string(err) + " : " + std::strerror(err);
+    }
+}
 
 }  // namespace
 
@@ -292,16 +316,28 @@ void write(Drawing& d, std::ostream& out)
 
 std::string write_string(Drawing& d)
 {
-    Out o(nullptr);
+    // Reserved from a typical object's size: growing through every doubling costs more than the writing.
+    std::string out;
+    out.reserve(64 * 1024 + d.entity_count() * 160);
+    Out o([&](const char* p, std::size_t n) { out.append(p, n); });
     write_all(d, o);
-    return std::move(o.buffer());
+    return out;
 }
 
-void save(Drawing& d, const std::string& path)
+void save(Drawing& d, const std::string& shown_path)
 {
     const std::string version = d.version();
     if (!writable_version(version))
         throw Error("Écriture impossible : version DXF non prise en charge (" + version + ")");
+
+    // Through a symbolic link the file it points at is replaced, and the link stays.
+    std::string path = shown_path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
 
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -310,13 +346,13 @@ void save(Drawing& d, const std::string& path)
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Error("Écriture impossible : " + path + " (" + system_reason(errno) + ")");
+    if (fd < 0) throw Error("Écriture impossible : " + shown_path + " (" + system_reason(errno) + ")");
     tmp.assign(name.data());
 
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     };
 
     // The new file gets the permissions of the one it replaces, or the usual ones for a new file.
@@ -347,7 +383,7 @@ void save(Drawing& d, const std::string& path)
     } catch (const Error& e) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + e.reason() + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + e.reason() + ")");
     } catch (...) {
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -357,12 +393,12 @@ void save(Drawing& d, const std::string& path)
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + system_reason(err) + ")");
+        throw Error("Écriture impossible : " + shown_path + " (" + system_reason(err) + ")");
     }
     // Makes the rename itself durable.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

@@ -2,6 +2,7 @@
 // python3-ezdxf), from a file holding only the entities.
 #include "dxf/entities.h"
 #include "dxf/operations.h"
+#include "dxf/reader.h"
 #include "dxf/structure.h"
 #include "dxf/writer.h"
 
@@ -74,6 +75,8 @@ bool ezdxf_available()
     p.start("/usr/bin/python3", {"-c", "import ezdxf"});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QString h(const Entity* e) { return QString::fromStdString(handle_to_string(e->handle())); }
 
@@ -289,6 +292,81 @@ for f in a.fixes: print(f.message)
             py.waitForFinished(120000);
             const QString out = QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
             QVERIFY2(out.startsWith("0 0 11"), qPrintable(out));
+        }
+    }
+    // Files written by ezdxf, read by our reader: the accessors find what ezdxf put there.
+    void accessors_on_files_written_by_ezdxf()
+    {
+        for (const char* version : {"R2000", "R2018"}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("ezdxf.dxf");
+            QProcess py;
+            py.start("/usr/bin/python3", {"-c", R"(
+import ezdxf, sys
+doc = ezdxf.new(sys.argv[2])
+msp = doc.modelspace()
+h = msp.add_hatch(color=1)
+h.paths.add_polyline_path([(0, 0, 0.5), (10, 0, 0), (10, 10, 0)], is_closed=True)
+p = h.paths.add_edge_path()
+p.add_line((0, 0), (5, 0))
+p.add_arc((5, 5), 5, 270, 360, ccw=False)
+p.add_ellipse((3, 3), (2, 0), 0.5, 0, 180)
+p.add_spline(control_points=[(10, 5), (8, 8), (4, 9), (0, 0)], knot_values=[0, 0, 0, 0, 1, 1, 1, 1], degree=3)
+h.set_pattern_fill('ANSI31', scale=2.0, angle=30)
+m = msp.add_mtext('{\\fArial|b1;Gras}\\Psuite ' + 'x' * 300)
+msp.add_lwpolyline([(0, 0, 0.1, 0.2, 0.5), (3, 0, 0, 0, 0)], format='xyseb')
+pl = msp.add_polyline2d([(0, 0), (4, 0), (4, 4)], close=True)
+pl.vertices[1].dxf.bulge = -0.25
+msp.add_spline([(0, 0), (2, 3), (5, 1), (7, 4)])
+msp.add_leader([(0, 0), (2, 2), (4, 2)])
+d = msp.add_linear_dim(base=(0, 3), p1=(0, 0), p2=(5, 0), angle=0)
+d.render()
+doc.saveas(sys.argv[1])
+)", path, version});
+            py.waitForFinished(120000);
+            QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+            const auto d = read_file(path.toStdString());
+            Layout& msp = d->modelspace();
+            auto first = [&](std::string_view type) -> const Entity* {
+                for (const Entity* e : msp.entities())
+                    if (e->type() == type) return e;
+                return nullptr;
+            };
+            const Entity* hatch = first("HATCH");
+            QVERIFY(hatch);
+            const HatchData h = hatch_data(*hatch);
+            QCOMPARE(h.paths.size(), std::size_t(2));
+            QCOMPARE(h.paths[0].vertices.size(), std::size_t(3));
+            QCOMPARE(h.paths[0].vertices[0].bulge, 0.5);
+            const auto& ed = h.paths[1].edges;
+            QCOMPARE(ed.size(), std::size_t(4));
+            QCOMPARE(ed[1].type, HatchEdge::Arc);
+            QVERIFY(!ed[1].ccw);
+            QCOMPARE(ed[1].start_angle, 270.0);
+            QCOMPARE(ed[1].end_angle, 360.0);
+            QCOMPARE(ed[2].ratio, 0.5);
+            QCOMPARE(ed[3].spline.control_points.size(), std::size_t(4));
+            QCOMPARE(ed[3].spline.knots.size(), std::size_t(8));
+            QCOMPARE(qs(h.pattern_name), QString("ANSI31"));
+            QCOMPARE(h.pattern_scale, 2.0);
+            QCOMPARE(h.pattern_angle, 30.0);
+            QVERIFY(!h.pattern_lines.empty());
+            QCOMPARE(mtext_plain_text(*first("MTEXT")), "Gras\nsuite " + std::string(300, 'x'));
+            const auto lw = lwpolyline_vertices(*first("LWPOLYLINE"));
+            QCOMPARE(lw.size(), std::size_t(2));
+            QCOMPARE(lw[0].end_width, 0.2);
+            QCOMPARE(lw[0].bulge, 0.5);
+            const Entity* pl = first("POLYLINE");
+            QVERIFY(is_closed(*pl));
+            const auto pv = polyline_vertices(*pl);
+            QCOMPARE(pv.size(), std::size_t(3));
+            QCOMPARE(pv[1].bulge, -0.25);
+            const SplineData s = spline_data(*first("SPLINE"));
+            QCOMPARE(s.fit_points.size(), std::size_t(4));
+            QCOMPARE(leader_vertices(*first("LEADER")).size(), std::size_t(3));
+            QCOMPARE(dimension_type(*first("DIMENSION")), 0);
+            QVERIFY(bounding_box(*first("DIMENSION")));
+            for (const AuditIssue& i : audit(*d)) QVERIFY2(!i.error, i.text.c_str());
         }
     }
 };

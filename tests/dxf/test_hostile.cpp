@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
 #include <random>
+#include <unordered_map>
 
 using fixtures::file;
 using fixtures::lines;
@@ -23,6 +25,25 @@ std::unique_ptr<dxf::Drawing> attempt(std::string_view data)
 }
 
 std::string binary_r12(std::string_view body) { return std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string(body); }
+
+// `n` points whose handles all fall in one bucket of an identity-hashed index of the size the
+// reader gives it, fixed-width so that the size does not depend on the handles.
+std::string crafted_handles(int n)
+{
+    auto make = [n](std::size_t step) {
+        std::string s = "0\nSECTION\n2\nENTITIES\n";
+        char buf[24];
+        for (int i = 1; i <= n; ++i) {
+            std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(step * i));
+            s += "0\nPOINT\n5\n" + std::string(buf) + "\n";
+        }
+        return s + "0\nENDSEC\n0\nEOF\n";
+    };
+    std::unordered_map<std::uint64_t, int> index;
+    index.reserve(make(1).size() / 100);
+    for (int i = 0; i < n; ++i) index[static_cast<std::uint64_t>(i)] = 0;
+    return make(index.bucket_count());
+}
 
 const std::string kSample = file(
     "0|POLYLINE|5|10|8|0|66|1|0|VERTEX|5|11|8|0|10|1|20|1|0|SEQEND|5|12|8|0|"
@@ -76,6 +97,11 @@ private slots:
         row("BLOCK without ENDBLK", lines("0|SECTION|2|BLOCKS|0|BLOCK|2|B|0|LINE|0|ENDSEC|0|EOF"), Loads, 0);
         row("ENDBLK without BLOCK", lines("0|SECTION|2|BLOCKS|0|ENDBLK|0|ENDSEC|0|EOF"), Loads, 0);
         row("TABLE without ENDTAB", lines("0|SECTION|2|TABLES|0|TABLE|2|LAYER|0|LAYER|2|A|0|ENDSEC|0|EOF"), Loads, 0);
+        std::string many;
+        for (int i = 0; i < 30000; ++i)
+            many += "0|SECTION|2|HEADER|9|$ACADVER|1|AC1015|0|ENDSEC|0|SECTION|2|BLOCKS|0|BLOCK|2|B|0|ENDBLK|0|ENDSEC|";
+        row("many small sections", lines(many + "0|EOF"), Loads, 0);
+        row("crafted handles", crafted_handles(100000), Loads, 100000);
         row("unknown group codes", file("0|POINT|-7|x|5000|y|8|0"), Loads, 1);
         row("invalid UTF-8 in R2018", file("0|TEXT|1|\xff\xfe\xc3", "9|$ACADVER|1|AC1032"), Loads, 1);
         row("unterminated escape", file("0|TEXT|1|\\U+00", "9|$DWGCODEPAGE|3|ANSI_932"), Loads, 1);

@@ -339,6 +339,29 @@ private slots:
         QVERIFY(rb && rb->min.x == 0 && rb->max.x > 10);
     }
 
+    void hostile_values_end()
+    {
+        auto d = new_drawing();
+        Layout& msp = d->modelspace();
+        Entity* arc = add_arc(msp, {0, 0, 0}, 1, 1e300, -1e300);
+        QVERIFY(bounding_box(*arc));
+        transform(*arc, Matrix44::scaling(2, 1, 1));
+        Entity* ell = add_ellipse(msp, {0, 0, 0}, {1, 0, 0}, 0.5, std::nan(""), 1e308);
+        QVERIFY(bounding_box(*ell));
+        transform(*ell, Matrix44::rotation_z(1));
+        // A block holding a huge grid of references to itself.
+        Layout& r = new_block(*d, "Grille");
+        add_line(r, {0, 0, 0}, {1, 0, 0});
+        Entity* grid = add_blockref(r, "Grille", {1, 0, 0});
+        grid->set_int(70, 1'000'000'000, "AcDbBlockReference");
+        grid->set_int(71, 1'000'000'000, "AcDbBlockReference");
+        grid->set_real(44, 1, "AcDbBlockReference");
+        QVERIFY(bounding_box(*add_blockref(msp, "Grille", {0, 0, 0})));
+        const auto cells = virtual_entities(*grid);
+        QVERIFY(cells.size() <= 200'000);
+        for (Entity* c : cells) d->destroy(c);
+    }
+
     void copy_entity_between_drawings()
     {
         auto src = new_drawing();

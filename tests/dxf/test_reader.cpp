@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -61,6 +63,23 @@ private slots:
         QCOMPARE(e->color(), std::int64_t(1));
     }
 
+    // Every real is the correctly rounded double of its text, whatever its form.
+    void reals_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* t : {"0.1", "-12.375", "1.", ".5", "-0", "123456789012345", "1234567890.123456789",
+                              "0.30000000000000004", "9007199254740993", "1e-3", "-2.5E+2", "4.9e-324", " 7 "})
+            QTest::newRow(t) << QByteArray(t);
+    }
+    void reals()
+    {
+        QFETCH(QByteArray, text);
+        auto d = dxf::read_buffer(file("0|CIRCLE|8|0|10|0|20|0|40|" + text.toStdString()));
+        const double expected = std::strtod(text.constData(), nullptr);
+        const double got = first(*d)->get_real(40).value();
+        QVERIFY2(std::memcmp(&got, &expected, sizeof got) == 0, qPrintable(QString::number(got, 'g', 17)));
+    }
+
     void code_pages_data()
     {
         QTest::addColumn<QByteArray>("version");
@@ -77,6 +96,7 @@ private slots:
         QTest::newRow("escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+00E9t\\u+00e9") << QString("été");
         QTest::newRow("escape pair") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+D83D\\U+DE00") << QString("😀");
         QTest::newRow("not an escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\U+12G4 \\P") << QString("\\U+12G4 \\P");
+        QTest::newRow("multibyte escape") << QByteArray("AC1015") << QByteArray("ANSI_1252") << QByteArray("\\M+182A0\\M+9FFFF") << QString("あ\\M+9FFFF");
         QTest::newRow("utf-8") << QByteArray("AC1021") << QByteArray("ANSI_1252") << QByteArray("\xC3\xA9t\xC3\xA9") << QString("été");
         QTest::newRow("utf-8 bad byte") << QByteArray("AC1027") << QByteArray("ANSI_1252") << QByteArray("\xE9t\xC3\xA9") << QString("été");
         QTest::newRow("utf-8 escape") << QByteArray("AC1032") << QByteArray("ANSI_1252") << QByteArray("\\U+0416") << QString("Ж");

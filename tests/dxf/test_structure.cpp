@@ -186,8 +186,9 @@ private slots:
              {"AcDbEntity", "AcDbText", "AcDbText"}, 72, "AcDbText"},
             {"INSERT", {S(8, "0"), S(2, "Porte"), R(10, 5), R(20, 5), R(30, 0)},
              {"AcDbEntity", "AcDbBlockReference"}, 2, "AcDbBlockReference"},
-            {"DIMENSION", {S(8, "0"), S(2, "*D1"), R(10, 0), R(20, 0), R(30, 0), I(70, 32), R(13, 0), R(23, 0), R(33, 0), R(14, 5), R(24, 0), R(34, 0), R(50, 0)},
-             {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, 50, "AcDbRotatedDimension"},
+            {"DIMENSION", {S(8, "0"), S(2, "*D1"), R(10, 0), R(20, 0), R(30, 0), I(70, 32), R(13, 0), R(23, 0), R(33, 0), R(14, 5), R(24, 0), R(34, 0), R(15, 0), R(25, 0), R(35, 0), R(50, 0)},
+             {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, 50, "AcDbAlignedDimension"},
+            {"POINT", {S(8, "Inconnu"), R(10, 1), R(20, 1), R(30, 0)}, {"AcDbEntity", "AcDbPoint"}, 10, "AcDbPoint"},
             {"POLYLINE", {S(8, "0"), I(66, 1), R(10, 0), R(20, 0), R(30, 0), I(70, 8)},
              {"AcDbEntity", "AcDb3dPolyline"}, 70, "AcDb3dPolyline"},
         };
@@ -195,7 +196,7 @@ private slots:
         for (const Case& c : cases) made.push_back(add_raw(d, msp, c.type, c.tags));
         Entity* poly = made.back();
         Entity* vertex = d.new_entity("VERTEX");
-        vertex->tags() = {S(8, "0"), R(10, 1), R(20, 2), R(30, 3), I(70, 32)};
+        vertex->tags() = {S(8, "INCONNU"), R(10, 1), R(20, 2), R(30, 3), I(70, 32)};
         poly->children().push_back(vertex);
         Entity* seqend = d.new_entity("SEQEND");
         seqend->tags() = {S(8, "0")};
@@ -212,6 +213,7 @@ private slots:
             QCOMPARE(made[i]->owner(), msp.block_record->handle());
         }
         QCOMPARE(made[0]->layer(), std::string_view("Murs"));
+        QVERIFY(!made[4]->find(15));   // the unused R12 point of a linear dimension goes
         QVERIFY(made[0]->find(62, "AcDbEntity"));
         const Entity* text = d.get(text_handle);
         const auto second = text->tags().end() - 1;
@@ -227,6 +229,9 @@ private slots:
         QCOMPARE(markers(*blk->endblk), (std::vector<std::string>{"AcDbEntity", "AcDbBlockEnd"}));
         QVERIFY(d.paperspace() && d.paperspace()->block_record);
         QVERIFY(d.table("LTYPE")->has("ByLayer") && d.layers()->has("0"));
+        // Layers used but not defined are created once, whatever the case of their name.
+        QCOMPARE(d.layers()->records().size(), std::size_t(3));
+        QVERIFY(d.layers()->has("Inconnu"));
         QVERIFY(entry(d, d.rootdict(), "ACAD_LAYOUT"));
         QVERIFY(handle_from_string(*d.header().get_str("$HANDSEED")) > max_handle(d));
 

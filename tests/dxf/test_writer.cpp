@@ -188,6 +188,19 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
     }
 
+    void save_through_a_link_replaces_the_target()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("vrai.dxf"), link = dir.filePath("lien.dxf");
+        write_file(target, "ancien");
+        QVERIFY(::symlink("vrai.dxf", link.toLocal8Bit().constData()) == 0);
+        auto d = new_drawing(R2000);
+        save(*d, link.toStdString());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(read_file(target), write_string(*d));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+
     // Each failure leaves the former file as it was, no temporary file, and names the path.
     void failed_save_keeps_the_former_file_data()
     {

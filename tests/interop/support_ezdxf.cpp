@@ -1,5 +1,6 @@
 #include "support_ezdxf.h"
 
+#include "dxf/entities.h"
 #include "dxf/structure.h"
 
 #include <QJsonDocument>
@@ -80,6 +81,14 @@ QJsonArray ezdxf_probe(const QStringList& files, QString* error)
         return {};
     }
     return doc.array();
+}
+
+QString ezdxf_script(const QString& name, const QStringList& args, QString* error)
+{
+    QString e;
+    const QString out = run(QStringList{QStringLiteral(KORVEL_SOURCE_DIR "/tests/interop/") + name} + args, &e);
+    if (error) *error = e;
+    return e.isEmpty() ? (out.isEmpty() ? QStringLiteral("ok") : out) : QString();
 }
 
 QString ezdxf_run(const QString& code, const QStringList& args, QString* error)
@@ -179,6 +188,38 @@ Sample build_sample(Drawing& d)
     add_entry(d, root, "KORVEL_DONNEES", xrec->handle());
     s.xrecord = xrec->handle();
     return s;
+}
+
+void build_api_sample(Drawing& d)
+{
+    Layout& block = new_block(d, "Poteau", {0, 0, 0});
+    add_circle(block, {0, 0, 0}, 0.2);
+    Layout& msp = d.modelspace();
+    add_line(msp, {0, 0, 0}, {10, 0, 0});
+    add_circle(msp, {5, 5, 0}, 2);
+    add_arc(msp, {0, 0, 0}, 3, 10, 80);
+    add_point(msp, {1, 1, 0});
+    add_text(msp, "Séjour", {1, 2, 0}, 2.5, 15);
+    add_mtext(msp, "Deux\\Plignes", {5, 6, 0});
+    add_ellipse(msp, {0, 0, 0}, {4, 0, 0}, 0.5);
+    add_solid(msp, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    add_blockref(msp, "Poteau", {10, 20, 0}, 2, 2, 30);
+    add_lwpolyline(msp, {{0, 0}, {4, 0, 0, 0, 0.5}, {4, 3}}, true);
+    add_spline(msp, {{0, 0, 0}, {2, 3, 0}, {5, 1, 0}, {8, 4, 0}});
+    HatchData h;
+    h.solid = true;
+    h.pattern_name = "SOLID";
+    HatchPath path;
+    path.flags = 3;
+    path.is_polyline = true;
+    path.vertices = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    h.paths.push_back(path);
+    add_hatch(msp, h);
+}
+
+QStringList api_sample_types()
+{
+    return {"LINE", "CIRCLE", "ARC", "POINT", "TEXT", "MTEXT", "ELLIPSE", "SOLID", "INSERT", "LWPOLYLINE", "SPLINE", "HATCH"};
 }
 
 }  // namespace interop

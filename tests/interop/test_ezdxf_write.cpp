@@ -61,6 +61,10 @@ private slots:
             samples.push_back(build_sample(*d));
             files << dir.filePath(QStringLiteral("plan_%1.dxf").arg(QLatin1String(v.data(), 6)));
             save(*d, files.back().toStdString());
+            auto api = new_drawing(v);
+            build_api_sample(*api);
+            files << dir.filePath(QStringLiteral("api_%1.dxf").arg(QLatin1String(v.data(), 6)));
+            save(*api, files.back().toStdString());
         }
         QString error;
         const QJsonArray probes = ezdxf_probe(files, &error);
@@ -70,16 +74,23 @@ private slots:
             const QJsonObject p = probes[i].toObject();
             const QString name = files[i].section(QLatin1Char('/'), -1);
             QVERIFY2(!p.contains(QStringLiteral("read_error")), qPrintable(name + p.value("read_error").toString()));
-            QCOMPARE(p.value("version").toString(), QString::fromLatin1(kVersions[i / 2].data(), 6));
+            QCOMPARE(p.value("version").toString(), QString::fromLatin1(kVersions[i / 3].data(), 6));
             QVERIFY2(p.value("audit_errors").toArray().isEmpty(), qPrintable(name + QJsonDocument(p.value("audit_errors").toArray()).toJson()));
             QVERIFY2(p.value("audit_fixes").toArray().isEmpty(), qPrintable(name + QJsonDocument(p.value("audit_fixes").toArray()).toJson()));
             QVERIFY2(p.value("recover_errors").toArray().isEmpty(), qPrintable(name));
             QVERIFY(p.value("rootdict").toArray().contains(QStringLiteral("ACAD_GROUP")));
-            if (i % 2 == 0) {
+            if (i % 3 == 0) {
                 QVERIFY(layout_entities(p, "Model").isEmpty());
                 continue;
             }
-            const Sample& s = samples[static_cast<std::size_t>(i / 2)];
+            if (i % 3 == 2) {
+                QStringList types;
+                for (const auto& e : layout_entities(p, "Model")) types << e.toObject().value("type").toString();
+                QCOMPARE(types, api_sample_types());
+                QCOMPARE(unescaped(attr(layout_entities(p, "Model")[4].toObject(), "text").toString()), QStringLiteral("Séjour"));
+                continue;
+            }
+            const Sample& s = samples[static_cast<std::size_t>(i / 3)];
             const QJsonArray msp = layout_entities(p, "Model");
             QStringList types;
             for (const auto& e : msp) types << e.toObject().value("type").toString();

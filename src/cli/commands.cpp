@@ -1,0 +1,319 @@
+#include "commands.h"
+
+#include "json.h"
+
+#include "dxf/operations.h"
+#include "dxf/reader.h"
+#include "dxf/writer.h"
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <new>
+
+namespace cli {
+
+namespace {
+
+struct Release {
+    std::string_view name, code;
+};
+constexpr std::array<Release, 12> releases{{{"R9", "AC1004"},
+                                            {"R10", "AC1006"},
+                                            {"R12", "AC1009"},
+                                            {"R13", "AC1012"},
+                                            {"R14", "AC1014"},
+                                            {"R2000", "AC1015"},
+                                            {"R2004", "AC1018"},
+                                            {"R2007", "AC1021"},
+                                            {"R2010", "AC1024"},
+                                            {"R2013", "AC1027"},
+                                            {"R2018", "AC1032"},
+                                            {"R2.6", "AC1002"}}};
+
+// $INSUNITS values and their names.
+constexpr std::array<std::string_view, 25> unit_names{
+    "sans unité", "pouces",      "pieds",       "miles",       "millimètres",        "centimètres",    "mètres",
+    "kilomètres", "micropouces", "mils",        "yards",       "ångströms",          "nanomètres",     "microns",
+    "décimètres", "décamètres",  "hectomètres", "gigamètres",  "unités astronomiques", "années-lumière", "parsecs",
+    "pieds US",   "pouces US",   "yards US",    "miles US"};
+
+constexpr std::string_view usage_text =
+    "Utilisation :\n"
+    "  korvel-dxf info [--json] FICHIER\n"
+    "      version, unités, calques, blocs et entités de l'espace objet par type\n"
+    "  korvel-dxf convert ENTRÉE SORTIE [--version R12|R2000|R2004|R2007|R2010|R2013|R2018]\n"
+    "      réécrit le dessin, dans sa propre version par défaut\n"
+    "  korvel-dxf audit FICHIER\n"
+    "      les problèmes de structure du dessin, un par ligne\n"
+    "Codes de sortie : 0 succès, 1 fichier illisible ou erreurs d'audit, 2 usage incorrect.\n";
+
+// One line, whatever the message holds.
+std::string one_line(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c == '\n' || c == '\r') c = ' ';
+    return r;
+}
+
+int usage_error(std::ostream& err, std::string_view message)
+{
+    err << "korvel-dxf : " << message << "\n" << usage_text;
+    return exit_usage;
+}
+
+// The arguments after the command: positional ones and the options among `known`
+// ("--json" takes no value, "--version" one).
+struct Parsed {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    std::string error;
+};
+
+Parsed parse(const std::vector<std::string>& args, const std::map<std::string, bool>& known)
+{
+    Parsed p;
+    bool options_done = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            p.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        std::string name = a, value;
+        const auto eq = a.find('=');
+        const bool inline_value = eq != std::string::npos;
+        if (inline_value) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        const auto it = known.find(name);
+        if (it == known.end()) {
+            p.error = "option inconnue « " + name + " »";
+            return p;
+        }
+        if (it->second && !inline_value) {
+            if (i + 1 >= args.size()) {
+                p.error = "l'option « " + name + " » attend une valeur";
+                return p;
+            }
+            value = args[++i];
+        } else if (!it->second && inline_value) {
+            p.error = "l'option « " + name + " » ne prend pas de valeur";
+            return p;
+        }
+        p.options[name] = value;
+    }
+    return p;
+}
+
+// Reads a file; on failure reports it on one line and returns null.
+std::unique_ptr<dxf::Drawing> load(const std::string& path, std::ostream& err)
+{
+    try {
+        return dxf::read_file(path);
+    } catch (const dxf::Error& e) {
+        err << "korvel-dxf : impossible de lire « " << one_line(path) << " » : " << one_line(e.what()) << "\n";
+    } catch (const std::bad_alloc&) {
+        err << "korvel-dxf : impossible de lire « " << one_line(path) << " » : mémoire insuffisante\n";
+    } catch (const std::exception& e) {
+        err << "korvel-dxf : impossible de lire « " << one_line(path) << " » : " << one_line(e.what()) << "\n";
+    }
+    return nullptr;
+}
+
+int cmd_info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Parsed p = parse(args, {{"--json", false}});
+    if (!p.error.empty()) return usage_error(err, p.error);
+    if (p.positional.size() != 1) return usage_error(err, "info attend un fichier");
+    auto d = load(p.positional[0], err);
+    if (!d) return exit_failure;
+    const Summary s = summarize(*d);
+    out << (p.options.count("--json") ? summary_json(s) + "\n" : summary_text(s));
+    return exit_ok;
+}
+
+int cmd_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    (void)out;
+    Parsed p = parse(args, {{"--version", true}});
+    if (!p.error.empty()) return usage_error(err, p.error);
+    if (p.positional.size() != 2) return usage_error(err, "convert attend un fichier d'entrée et un fichier de sortie");
+    std::optional<std::string_view> target;
+    if (auto it = p.options.find("--version"); it != p.options.end()) {
+        target = version_code(it->second);
+        if (!target) return usage_error(err, "version inconnue « " + it->second + " »");
+        if (*target < dxf::R12)
+            return usage_error(err, "l'écriture en " + std::string(release_name(*target)) + " n'est pas prise en charge");
+    }
+    if (target && *target == dxf::R12) {
+        err << "korvel-dxf : l'écriture en R12 n'est pas encore disponible ; choisissez R2000 ou une version "
+               "plus récente.\n";
+        return exit_usage;
+    }
+    auto d = load(p.positional[0], err);
+    if (!d) return exit_failure;
+    const std::string own = d->version();
+    if (!target) {
+        if (own <= dxf::R12) {
+            err << "korvel-dxf : le fichier est en " << release_name(own)
+                << " et l'écriture en R12 n'est pas encore disponible ; indiquez --version R2000 ou une "
+                   "version plus récente.\n";
+            return exit_usage;
+        }
+        // R13 and R14 files are written as R2000, the oldest version written after R12.
+        if (own < dxf::R2000) target = dxf::R2000;
+    }
+    if (target) d->set_version(*target);
+    try {
+        dxf::save(*d, p.positional[1]);
+    } catch (const std::exception& e) {
+        err << "korvel-dxf : impossible d'écrire « " << one_line(p.positional[1]) << " » : " << one_line(e.what())
+            << "\n";
+        return exit_failure;
+    }
+    return exit_ok;
+}
+
+int cmd_audit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Parsed p = parse(args, {});
+    if (!p.error.empty()) return usage_error(err, p.error);
+    if (p.positional.size() != 1) return usage_error(err, "audit attend un fichier");
+    auto d = load(p.positional[0], err);
+    if (!d) return exit_failure;
+    const auto issues = dxf::audit(*d);
+    std::size_t errors = 0;
+    for (const auto& issue : issues) {
+        out << (issue.error ? "erreur : " : "avertissement : ") << one_line(issue.text) << "\n";
+        errors += issue.error ? 1 : 0;
+    }
+    if (issues.empty()) err << "Aucun problème de structure.\n";
+    else err << errors << " erreur(s), " << issues.size() - errors << " avertissement(s).\n";
+    return errors ? exit_failure : exit_ok;
+}
+
+}  // namespace
+
+std::optional<std::string_view> version_code(std::string_view name)
+{
+    for (const auto& r : releases)
+        if (dxf::iequals(name, r.name) || dxf::iequals(name, r.code)) return r.code;
+    return std::nullopt;
+}
+
+std::string_view release_name(std::string_view code)
+{
+    for (const auto& r : releases)
+        if (code == r.code) return r.name;
+    return {};
+}
+
+Summary summarize(const dxf::Drawing& d)
+{
+    Summary s;
+    s.version = d.version();
+    s.units = d.header().get_int("$INSUNITS");
+    if (const dxf::Table* layers = d.layers())
+        for (const dxf::Entity* rec : layers->records())
+            if (auto name = rec->get_str(2)) s.layers.emplace_back(*name);
+    for (const auto& layout : d.blocks())
+        if (layout->is_block()) s.blocks.push_back(layout->name());
+    for (const auto& layout : d.blocks()) {
+        if (!layout->is_modelspace()) continue;
+        for (const dxf::Entity* e : layout->entities()) {
+            ++s.modelspace_count;
+            ++s.modelspace_types[std::string(e->type())];
+        }
+    }
+    return s;
+}
+
+std::string summary_json(const Summary& s)
+{
+    JsonWriter w;
+    w.begin_object();
+    w.key("version");
+    w.value(s.version);
+    w.key("release");
+    if (auto r = release_name(s.version); !r.empty()) w.value(r);
+    else w.null();
+    w.key("units");
+    if (s.units) w.value(*s.units);
+    else w.null();
+    w.key("layers");
+    w.begin_array();
+    for (const auto& l : s.layers) w.value(l);
+    w.end_array();
+    w.key("blocks");
+    w.begin_array();
+    for (const auto& b : s.blocks) w.value(b);
+    w.end_array();
+    w.key("modelspace");
+    w.begin_object();
+    w.key("count");
+    w.value(s.modelspace_count);
+    w.key("types");
+    w.begin_object();
+    for (const auto& [type, n] : s.modelspace_types) {
+        w.key(type);
+        w.value(n);
+    }
+    w.end_object();
+    w.end_object();
+    w.end_object();
+    return w.text();
+}
+
+std::string summary_text(const Summary& s)
+{
+    std::string t;
+    t += "Version : " + s.version;
+    if (auto r = release_name(s.version); !r.empty()) t += " (" + std::string(r) + ")";
+    t += "\nUnités : ";
+    if (!s.units) t += "non précisées";
+    else if (*s.units >= 0 && *s.units < static_cast<std::int64_t>(unit_names.size()))
+        t += std::to_string(*s.units) + " (" + std::string(unit_names[static_cast<std::size_t>(*s.units)]) + ")";
+    else t += std::to_string(*s.units);
+    auto list = [&](std::string_view title, const std::vector<std::string>& names) {
+        t += "\n" + std::string(title) + " (" + std::to_string(names.size()) + ")";
+        t += names.empty() ? "" : " : ";
+        for (std::size_t i = 0; i < names.size(); ++i) t += (i ? ", " : "") + names[i];
+    };
+    list("Calques", s.layers);
+    list("Blocs", s.blocks);
+    t += "\nEspace objet : " + std::to_string(s.modelspace_count) + " entité(s)\n";
+    for (const auto& [type, n] : s.modelspace_types) {
+        std::string line = "  " + type;
+        line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
+        t += line + std::to_string(n) + "\n";
+    }
+    return t;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) return usage_error(err, "commande manquante");
+    const std::string& cmd = args[0];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        out << usage_text;
+        return exit_ok;
+    }
+    try {
+        if (cmd == "info") return cmd_info(args, out, err);
+        if (cmd == "convert") return cmd_convert(args, out, err);
+        if (cmd == "audit") return cmd_audit(args, out, err);
+    } catch (const std::exception& e) {
+        err << "korvel-dxf : erreur inattendue : " << one_line(e.what()) << "\n";
+        return exit_failure;
+    }
+    return usage_error(err, "commande inconnue « " + cmd + " »");
+}
+
+}  // namespace cli

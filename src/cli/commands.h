@@ -1,0 +1,42 @@
+// The commands of korvel-dxf: info, convert and audit.
+#pragma once
+
+#include "dxf/drawing.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// Exit codes.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;   // unreadable file, failed write, audit errors
+inline constexpr int exit_usage = 2;     // wrong usage, version not available
+
+// What `info` reports about a drawing.
+struct Summary {
+    std::string version;                          // $ACADVER, such as "AC1032"
+    std::optional<std::int64_t> units;            // $INSUNITS
+    std::vector<std::string> layers;
+    std::vector<std::string> blocks;              // block definitions, model and paper spaces excluded
+    std::int64_t modelspace_count = 0;
+    std::map<std::string, std::int64_t> modelspace_types;
+};
+Summary summarize(const dxf::Drawing& d);
+std::string summary_json(const Summary& s);
+std::string summary_text(const Summary& s);
+
+// "R2000" -> "AC1015" (release names or version codes, any case); nullopt when unknown.
+std::optional<std::string_view> version_code(std::string_view name);
+// "AC1015" -> "R2000"; empty when unknown.
+std::string_view release_name(std::string_view code);
+
+// Runs korvel-dxf with its arguments (without the program name); returns the exit code.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,223 @@
+#include "document.h"
+
+#include "dimensions.h"
+#include "linetypes.h"
+#include "units.h"
+
+#include "dxf/entities.h"
+#include "dxf/reader.h"
+#include "dxf/structure.h"
+#include "dxf/writer.h"
+
+namespace korvel {
+
+namespace {
+
+dxf::Vec3 vec(QPointF p) { return {p.x(), p.y(), 0.0}; }
+
+bool names_layer(const Attributes& attribs)
+{
+    for (const auto& [name, value] : attribs)
+        if (name == "layer") return true;
+    return false;
+}
+
+}  // namespace
+
+Document::Document(QObject* parent) : QObject(parent), active_layer("0")
+{
+    replace_drawing(dxf::new_drawing(dxf::R2018));
+    set_up(true);
+    // Connected before any other listener, so the flag is raised before the view reacts.
+    connect(this, &Document::entity_added, this, [this] { set_modified(true); });
+    connect(this, &Document::entity_removed, this, [this] { set_modified(true); });
+    connect(this, &Document::entity_modified, this, [this] { set_modified(true); });
+}
+
+Document::~Document() = default;
+
+void Document::set_modified(bool value)
+{
+    if (modified_ == value) return;
+    modified_ = value;
+    emit modified_changed(value);
+}
+
+int Document::units() const
+{
+    if (const auto* var = dxf_doc_->header().get("$INSUNITS")) {
+        if (!var->tags.empty() && var->tags.front().kind() == dxf::Kind::Integer)
+            return static_cast<int>(var->tags.front().integer);
+        if (!var->tags.empty() && var->tags.front().kind() == dxf::Kind::String) {
+            bool ok = false;
+            const int v = QString::fromUtf8(var->tags.front().text()).trimmed().toInt(&ok);
+            if (ok) return v;
+        }
+    }
+    return 6;
+}
+
+void Document::set_units(int code)
+{
+    dxf_doc_->header().set_int("$INSUNITS", 70, code);
+    set_modified(true);
+    emit units_changed();
+}
+
+double Document::unit_factor() const { return korvel::unit_factor(units()); }
+QString Document::unit_label() const { return korvel::unit_label(units()); }
+
+QString Document::format_length(std::optional<double> value, int decimals) const
+{
+    return korvel::format_length(value, units(), decimals);
+}
+
+void Document::replace_drawing(std::unique_ptr<dxf::Drawing> drawing)
+{
+    dxf_doc_ = std::move(drawing);
+    modelspace_ = &dxf_doc_->modelspace();
+}
+
+void Document::set_up(bool force_units)
+{
+    dxf::Drawing& d = *dxf_doc_;
+    if (force_units) d.header().set_int("$INSUNITS", 70, 6);
+    if (dxf::Table* layers = d.layers(); layers && !layers->has("0")) {
+        if (dxf::Entity* layer = layers->add("0")) {
+            const std::string_view sc =
+                layer->subclass_range("AcDbLayerTableRecord") ? "AcDbLayerTableRecord" : std::string_view{};
+            layer->set_int(62, 7, sc);
+            layer->set_int(370, -3, sc);
+        }
+    }
+    const dxf::Table* layers = d.layers();
+    if (!layers || !layers->has(active_layer.toStdString())) active_layer = "0";
+    ensure_dimension_styles(d);
+    linetypes::ensure_linetypes(d);
+}
+
+void Document::new_document()
+{
+    auto former = std::move(dxf_doc_);   // kept until the listeners have let go of its entities
+    replace_drawing(dxf::new_drawing(dxf::R2018));
+    active_layer = "0";
+    upgraded_from_.reset();
+    set_up(true);
+    emit document_loaded();
+    set_modified(false);
+}
+
+void Document::load_dxf(const QString& filepath)
+{
+    auto drawing = dxf::read_file(filepath.toStdString());
+    auto former = std::move(dxf_doc_);
+    replace_drawing(std::move(drawing));
+    upgraded_from_.reset();
+    const std::string version = dxf_doc_->version();
+    if (version < MIN_EDIT_VERSION) {
+        upgraded_from_ = version;
+        dxf_doc_->set_version(MIN_EDIT_VERSION);
+    }
+    set_up(false);
+    emit document_loaded();
+    set_modified(false);
+}
+
+void Document::save_dxf(const QString& filepath, const std::optional<QString>& version)
+{
+    std::optional<std::string> target;
+    if (version) target = std::string(version_code(version->toStdString()));
+    const std::string path = filepath.toStdString();
+    if (target && *target == R12_CODE) {
+        throw dxf::Error("L'enregistrement au format R12 n'est pas encore disponible.");
+    } else if (target && *target != dxf_doc_->version()) {
+        const std::string former = dxf_doc_->version();
+        dxf_doc_->set_version(*target);
+        try {
+            dxf::save(*dxf_doc_, path);
+        } catch (...) {
+            dxf_doc_->set_version(former);
+            throw;
+        }
+        dxf_doc_->set_version(former);
+    } else {
+        dxf::save(*dxf_doc_, path);
+    }
+    set_modified(false);
+}
+
+dxf::Entity* Document::finish(dxf::Entity* e, const Attributes& attribs)
+{
+    for (const auto& [name, value] : attribs) dxf::set_attribute(*e, name, value);
+    if (!names_layer(attribs)) e->set_layer(active_layer.toStdString());
+    return e;
+}
+
+dxf::Entity* Document::add_line(QPointF start, QPointF end, const Attributes& attribs)
+{
+    return finish(dxf::add_line(*modelspace_, vec(start), vec(end)), attribs);
+}
+
+dxf::Entity* Document::add_circle(QPointF center, double radius, const Attributes& attribs)
+{
+    return finish(dxf::add_circle(*modelspace_, vec(center), radius), attribs);
+}
+
+dxf::Entity* Document::add_arc(QPointF center, double radius, double start_angle, double end_angle,
+                               const Attributes& attribs)
+{
+    return finish(dxf::add_arc(*modelspace_, vec(center), radius, start_angle, end_angle), attribs);
+}
+
+dxf::Entity* Document::add_lwpolyline(const std::vector<std::vector<double>>& vertices, bool closed,
+                                      VertexForm form, const Attributes& attribs)
+{
+    std::vector<dxf::LwVertex> vs;
+    vs.reserve(vertices.size());
+    for (const auto& v : vertices) {
+        auto at = [&v](std::size_t i) { return i < v.size() ? v[i] : 0.0; };
+        dxf::LwVertex lv{at(0), at(1), 0, 0, 0};
+        if (form == VertexForm::XYB) lv.bulge = at(2);
+        if (form == VertexForm::XYSEB) {
+            lv.start_width = at(2);
+            lv.end_width = at(3);
+            lv.bulge = at(4);
+        }
+        vs.push_back(lv);
+    }
+    return finish(dxf::add_lwpolyline(*modelspace_, vs, closed), attribs);
+}
+
+dxf::Entity* Document::add_text(const QString& text, QPointF insert, double height, const Attributes& attribs)
+{
+    dxf::Entity* e = dxf::add_text(*modelspace_, text.toStdString(), vec(insert), height);
+    e->set_point(10, vec(insert), "AcDbText");
+    return finish(e, attribs);
+}
+
+dxf::Entity* Document::add_ellipse(QPointF center, QPointF major_axis, double ratio, double start_param,
+                                   double end_param, const Attributes& attribs)
+{
+    return finish(dxf::add_ellipse(*modelspace_, vec(center), vec(major_axis), ratio, start_param, end_param),
+                  attribs);
+}
+
+dxf::Entity* Document::add_spline(const std::vector<QPointF>& fit_points, const Attributes& attribs)
+{
+    std::vector<dxf::Vec3> pts;
+    pts.reserve(fit_points.size());
+    for (QPointF p : fit_points) pts.push_back(vec(p));
+    return finish(dxf::add_spline(*modelspace_, pts), attribs);
+}
+
+dxf::Entity* Document::add_point(QPointF location, const Attributes& attribs)
+{
+    return finish(dxf::add_point(*modelspace_, vec(location)), attribs);
+}
+
+dxf::Entity* Document::add_blockref(const QString& block_name, QPointF insert, const Attributes& attribs)
+{
+    return finish(dxf::add_blockref(*modelspace_, block_name.toStdString(), vec(insert)), attribs);
+}
+
+}  // namespace korvel

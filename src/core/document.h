@@ -1,0 +1,92 @@
+// The one drawing of the application: a DXF drawing plus the current layer, the modified flag,
+// units, the set-up every new or opened drawing gets, saving in a chosen version, entity
+// creation on the current layer, and the signals the view and panels follow.
+#pragma once
+
+#include "dxf/attributes.h"
+#include "dxf/drawing.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvel {
+
+// Further DXF attributes given to a creation operation, by DXF name ("layer", "color" ...).
+using Attributes = std::vector<std::pair<std::string, dxf::Value>>;
+
+// How the numbers of one polyline vertex are read: (x, y), (x, y, bulge) or
+// (x, y, start width, end width, bulge).
+enum class VertexForm { XY, XYB, XYSEB };
+
+class Document : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool modified READ modified NOTIFY modified_changed)
+
+public:
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    dxf::Drawing& dxf_doc() const noexcept { return *dxf_doc_; }
+    dxf::Layout& modelspace() const noexcept { return *modelspace_; }
+
+    QString active_layer;
+    const std::optional<std::string>& upgraded_from() const noexcept { return upgraded_from_; }
+
+    bool modified() const noexcept { return modified_; }
+    void set_modified(bool value = true);
+
+    int units() const;
+    void set_units(int code);
+    double unit_factor() const;
+    QString unit_label() const;
+    double to_metres(double value) const { return value * unit_factor(); }
+    QString format_length(std::optional<double> value, int decimals = 2) const;
+
+    void new_document();
+    // Throws dxf::Error when the file cannot be read; the former drawing then stays.
+    void load_dxf(const QString& filepath);
+    // `version`: a name of VERSION_CODES, a raw version code, or none for the drawing's own.
+    // Throws dxf::Error on failure; the drawing's version is never changed by a save.
+    void save_dxf(const QString& filepath, const std::optional<QString>& version = std::nullopt);
+
+    dxf::Entity* add_line(QPointF start, QPointF end, const Attributes& attribs = {});
+    dxf::Entity* add_circle(QPointF center, double radius, const Attributes& attribs = {});
+    dxf::Entity* add_arc(QPointF center, double radius, double start_angle, double end_angle,
+                         const Attributes& attribs = {});
+    dxf::Entity* add_lwpolyline(const std::vector<std::vector<double>>& vertices, bool closed = false,
+                                VertexForm form = VertexForm::XY, const Attributes& attribs = {});
+    dxf::Entity* add_text(const QString& text, QPointF insert, double height = 2.5, const Attributes& attribs = {});
+    dxf::Entity* add_ellipse(QPointF center, QPointF major_axis, double ratio, double start_param = 0.0,
+                             double end_param = 6.283185307179586, const Attributes& attribs = {});
+    dxf::Entity* add_spline(const std::vector<QPointF>& fit_points, const Attributes& attribs = {});
+    dxf::Entity* add_point(QPointF location, const Attributes& attribs = {});
+    dxf::Entity* add_blockref(const QString& block_name, QPointF insert, const Attributes& attribs = {});
+
+signals:
+    void entity_added(dxf::Entity* entity);
+    void entity_removed(dxf::Entity* entity);
+    void entity_modified(dxf::Entity* entity);
+    void document_loaded();
+    void modified_changed(bool modified);
+    void units_changed();
+    void layers_changed();
+
+private:
+    void replace_drawing(std::unique_ptr<dxf::Drawing> drawing);
+    void set_up(bool force_units);
+    dxf::Entity* finish(dxf::Entity* e, const Attributes& attribs);
+
+    std::unique_ptr<dxf::Drawing> dxf_doc_;
+    dxf::Layout* modelspace_ = nullptr;
+    bool modified_ = false;
+    std::optional<std::string> upgraded_from_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,540 @@
+#include "canvas.h"
+
+#include "main_window.h"
+#include "theme.h"
+#include "view_math.h"
+
+#include "core/document.h"
+#include "core/settings.h"
+#include "core/units.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPen>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), document(doc), scene(new QGraphicsScene(this))
+{
+    setScene(scene);
+    setRenderHint(QPainter::Antialiasing);
+    setDragMode(QGraphicsView::NoDrag);
+    setMouseTracking(true);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    scale(1, -1);
+
+    apply_snap_settings();
+    setBackgroundBrush(theme::color("background"));
+    create_overlays();
+    connect(document, &Document::document_loaded, this, &Canvas::on_document_loaded);
+}
+
+double Canvas::zoom() const { return transform().m11(); }
+
+MainWindow* Canvas::main_window() const { return qobject_cast<MainWindow*>(window()); }
+
+void Canvas::print_msg(const QString& text)
+{
+    if (MainWindow* w = main_window()) w->print_msg(text);
+}
+
+QPointF Canvas::to_drawing(QPointF viewport_pos) const
+{
+    return viewportTransform().inverted().map(viewport_pos);
+}
+
+void Canvas::create_overlays()
+{
+    snap_marker = new QGraphicsRectItem(-5, -5, 10, 10);
+    snap_marker->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    snap_marker->setZValue(1000);
+    snap_marker->setBrush(Qt::NoBrush);
+    snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
+    snap_marker->hide();
+    scene->addItem(snap_marker);
+
+    snap_label = new QGraphicsTextItem;
+    snap_label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    snap_label->setZValue(1001);
+    snap_label->hide();
+    scene->addItem(snap_label);
+
+    dim_tooltip = new QGraphicsTextItem;
+    dim_tooltip->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    dim_tooltip->setZValue(2000);
+    dim_tooltip->hide();
+    scene->addItem(dim_tooltip);
+}
+
+void Canvas::on_document_loaded()
+{
+    scene->clear();
+    zoom_window_item_ = nullptr;
+    zoom_window_origin_.reset();
+    lineweight_px_per_mm = SCREEN_PX_PER_MM;
+    setBackgroundBrush(theme::color("background"));
+    current_snap_pos.reset();
+    create_overlays();
+}
+
+std::vector<QGraphicsItem*> Canvas::overlay_items() const
+{
+    return {snap_marker, snap_label, dim_tooltip, nullptr, nullptr};
+}
+
+void Canvas::show_dimension_tooltip(QPointF position, const QString& text)
+{
+    dim_tooltip->setHtml(QString("<div style=\"background:%1; color:%2; padding:3px 6px; border:1px solid %3; "
+                                 "border-radius:4px; font-family:Consolas, monospace; font-size:11px; "
+                                 "font-weight:bold;\">%4</div>")
+                             .arg(theme::css("tooltip_bg"), theme::css("tooltip_fg"), theme::css("tooltip_border"),
+                                  text.toHtmlEscaped()));
+    dim_tooltip->setPos(position);
+    dim_tooltip->show();
+}
+
+void Canvas::hide_dimension_tooltip() { dim_tooltip->hide(); }
+
+void Canvas::show_snap_marker(QPointF position, const QString& mode)
+{
+    const bool grid = mode.isEmpty() || mode == "grid";
+    snap_marker->setPos(position);
+    snap_marker->setPen(QPen(theme::color(grid ? "snap_grid_marker" : "snap_marker"), 2));
+    snap_marker->show();
+    if (grid) {
+        snap_label->hide();
+        return;
+    }
+    snap_label->setHtml(QString("<span style=\"background:%1; color:%2; padding:1px 4px; border-radius:3px; "
+                                "font-size:10px;\">%3</span>")
+                            .arg(theme::css("snap_label_bg"), theme::css("snap_label_fg"), mode.toHtmlEscaped()));
+    snap_label->setPos(position);
+    snap_label->show();
+}
+
+void Canvas::hide_snap_marker()
+{
+    snap_marker->hide();
+    snap_label->hide();
+}
+
+QString Canvas::format_length(double length) const
+{
+    return length <= 0 ? QStringLiteral("0") : document->format_length(length);
+}
+
+QString Canvas::format_dimensions(double w, double h) const
+{
+    const QString longest = document->format_length(std::max(std::abs(w), std::abs(h)));
+    const QString unit = longest.mid(longest.lastIndexOf(' ') + 1);
+    struct Row { const char* unit; double factor; int decimals; };
+    static constexpr Row rows[] = {{"mm", 1000, 1}, {"cm", 100, 1}, {"m", 1, 2}, {"km", 0.001, 3}};
+    for (const Row& r : rows) {
+        if (unit != QLatin1String(r.unit)) continue;
+        auto text = [&](double v) { return QString::asprintf("%.*f", r.decimals, document->to_metres(v) * r.factor); };
+        return text(w) + " x " + text(h) + " " + unit;
+    }
+    return QString::asprintf("%.2f x %.2f u", w, h);
+}
+
+void Canvas::apply_snap_settings()
+{
+    active_snap_modes = settings::snap_modes();
+    snapping_enabled = settings::get_bool("snap/enabled");
+    snap_to_grid = settings::get_bool("snap/to_grid");
+    ortho_enabled = settings::get_bool("snap/ortho");
+    polar_step = settings::get_real("snap/polar_step");
+    tracking_enabled = settings::get_bool("snap/tracking");
+    hover_highlight = settings::get_bool("view/hover_highlight");
+    pick_tolerance_px = settings::get_real("view/pick_tolerance_px");
+    snap_tolerance_px = settings::get_real("snap/tolerance_px");
+}
+
+void Canvas::toggle_grid(bool checked)
+{
+    show_grid = checked;
+    viewport()->update();
+}
+
+void Canvas::toggle_snap_grid(bool checked) { snap_to_grid = checked; }
+
+void Canvas::toggle_snapping(bool checked)
+{
+    snapping_enabled = checked;
+    if (!checked) hide_snap_marker();
+}
+
+double Canvas::get_dynamic_grid_size() const { return view::dynamic_grid_step(zoom()); }
+
+void Canvas::set_theme(const QString& name)
+{
+    theme::set_current(name);
+    setBackgroundBrush(theme::color("background"));
+    snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
+    viewport()->update();
+}
+
+void Canvas::update_scene_rect(const QRectF& also)
+{
+    const QRectF visible = viewportTransform().inverted().mapRect(QRectF(viewport()->rect()));
+    const double z = zoom();
+    const double margin = 3.0 * std::max(visible.width(), visible.height());
+    QRectF r = visible.adjusted(-margin, -margin, margin, margin);
+    if (!also.isNull()) r = r.united(also);
+    // The drawing's extent joins the rectangle while it stays within the scroll bars' range.
+    const QRectF items = scene->sceneRect();
+    if (z > 0 && std::max(items.width(), items.height()) * z < 1e8) r = r.united(items);
+    setSceneRect(r);
+}
+
+void Canvas::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    update_scene_rect();
+    if (!centred_ && viewport()->width() > 0) {
+        centred_ = true;
+        centerOn(0, 0);
+    }
+}
+
+void Canvas::fit(const QRectF& box)
+{
+    update_scene_rect(box);
+    fitInView(box, Qt::KeepAspectRatio);
+    update_scene_rect();
+    centerOn(box.center());
+}
+
+void Canvas::zoom_by(double factor)
+{
+    const double z = zoom() * factor;
+    if (z < MIN_ZOOM || z > MAX_ZOOM) return;
+    scale(factor, factor);
+    update_scene_rect();
+}
+
+void Canvas::zoom_extents()
+{
+    QRectF box;
+    const QList<QGraphicsItem*> all = scene->items();
+    const std::vector<QGraphicsItem*> overlays = overlay_items();
+    for (QGraphicsItem* item : all) {
+        if (!item->isVisible() || item->parentItem()) continue;
+        if (std::find(overlays.begin(), overlays.end(), item) != overlays.end() || item == zoom_window_item_) continue;
+        box = box.united(item->sceneBoundingRect());
+    }
+    if (box.width() <= 0 || box.height() <= 0) box = QRectF(-50, -50, 100, 100);
+    double margin = 0.1 * std::max(box.width(), box.height());
+    if (margin == 0) margin = 1.0;
+    fit(box.adjusted(-margin, -margin, margin, margin));
+}
+
+void Canvas::start_zoom_window()
+{
+    zoom_window_armed_ = true;
+    viewport()->setCursor(Qt::CrossCursor);
+    print_msg(QString::fromUtf8("Zoom fenêtre : encadrez la zone à agrandir (Échap pour annuler)."));
+}
+
+void Canvas::cancel_zoom_window()
+{
+    zoom_window_armed_ = false;
+    zoom_window_origin_.reset();
+    if (zoom_window_item_) {
+        if (zoom_window_item_->scene() == scene) scene->removeItem(zoom_window_item_);
+        delete zoom_window_item_;
+        zoom_window_item_ = nullptr;
+    }
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void Canvas::start_pan_mode()
+{
+    pan_armed_ = true;
+    viewport()->setCursor(Qt::OpenHandCursor);
+    print_msg(QString::fromUtf8("Panoramique : glissez avec le bouton gauche (Échap pour sortir)."));
+}
+
+void Canvas::stop_pan_mode()
+{
+    pan_armed_ = false;
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void Canvas::escape()
+{
+    setFocus();
+    if (zoom_window_armed_ || zoom_window_origin_) {
+        cancel_zoom_window();
+        return;
+    }
+    if (pan_armed_) {
+        stop_pan_mode();
+        return;
+    }
+    // The in-place editor and the active tool's cancel join here when they exist.
+    scene->clearSelection();
+    if (MainWindow* w = main_window()) w->set_active_tool("selection");
+}
+
+void Canvas::finish_current_tool()
+{
+    // A tool that finishes an operation under way stops here once tools exist.
+    if (MainWindow* w = main_window()) w->set_active_tool("selection");
+}
+
+void Canvas::delete_selected()
+{
+    // Needs the undo history: nothing to do while there is none.
+    if (!history_manager) return;
+}
+
+void Canvas::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (event->modifiers() & Qt::ShiftModifier) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dy);
+        event->accept();
+        return;
+    }
+    const double factor = dy > 0 ? 1.15 : 1.0 / 1.15;
+    const double z = zoom() * factor;
+    if (z < MIN_ZOOM || z > MAX_ZOOM) {
+        event->accept();
+        return;
+    }
+    const QPointF pos = event->position();
+    const QPointF before = to_drawing(pos);
+    scale(factor, factor);
+    const QPointF after = to_drawing(pos);
+    translate(after.x() - before.x(), after.y() - before.y());
+    update_scene_rect();
+    QMouseEvent move(QEvent::MouseMove, pos, event->globalPosition(), Qt::NoButton, event->buttons(),
+                     event->modifiers());
+    mouseMoveEvent(&move);
+    event->accept();
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton b = event->button();
+    if (b == Qt::MiddleButton || (b == Qt::LeftButton && pan_armed_)) {
+        pan_active_ = true;
+        pan_start_ = event->position().toPoint();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (b == Qt::LeftButton && (zoom_window_armed_ || zoom_window_origin_)) {
+        zoom_window_origin_ = to_drawing(event->position());
+        event->accept();
+        return;
+    }
+    if (b == Qt::RightButton) {
+        finish_current_tool();
+        event->accept();
+        return;
+    }
+    // The editing overlay's handles and the current tool take the press here once they exist.
+    if (dragMode() != QGraphicsView::RubberBandDrag) {
+        event->accept();
+        return;
+    }
+    // Click selection with cycling joins here with picking.
+    QGraphicsView::mousePressEvent(event);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (zoom_window_origin_) {
+        const QRectF r = QRectF(*zoom_window_origin_, to_drawing(event->position())).normalized();
+        if (!zoom_window_item_) {
+            zoom_window_item_ = new QGraphicsRectItem;
+            QPen pen(theme::color("zoom_window"), 0, Qt::DashLine);
+            pen.setCosmetic(true);
+            zoom_window_item_->setPen(pen);
+            zoom_window_item_->setZValue(960);
+            scene->addItem(zoom_window_item_);
+        }
+        zoom_window_item_->setRect(r);
+        event->accept();
+        return;
+    }
+    if (pan_active_) {
+        const QPoint p = event->position().toPoint();
+        const QPoint d = p - *pan_start_;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+        pan_start_ = p;
+        event->accept();
+        return;
+    }
+    const QPointF raw = to_drawing(event->position());
+    // Snapping, tracking and hover join here with their engines; until then the raw position.
+    current_snap_pos = raw;
+    emit mouse_moved(raw);
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton b = event->button();
+    if (b == Qt::LeftButton && zoom_window_origin_) {
+        const QRectF r = QRectF(*zoom_window_origin_, to_drawing(event->position())).normalized();
+        cancel_zoom_window();
+        if (r.width() > 1e-9 && r.height() > 1e-9) fit(r);
+        event->accept();
+        return;
+    }
+    if ((b == Qt::MiddleButton || b == Qt::LeftButton) && pan_active_) {
+        pan_active_ = false;
+        pan_start_.reset();
+        viewport()->setCursor(pan_armed_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        update_scene_rect();
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Text editing and selection by double click join here with picking.
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+bool Canvas::forward_to_command_line(QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (!c.isPrint() || c.isSpace()) return false;
+    MainWindow* w = main_window();
+    return w && w->append_to_command_line(text);
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event)
+{
+    if (scene->focusItem()) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
+    // The current tool is offered the key here once tools exist.
+    event->accept();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        escape();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (MainWindow* w = main_window()) w->repeat_last_command();
+        return;
+    case Qt::Key_Delete:
+        delete_selected();
+        return;
+    case Qt::Key_Z:
+        if (ctrl) {
+            if (MainWindow* w = main_window(); w && history_manager) w->undo();
+            return;
+        }
+        break;
+    case Qt::Key_Y:
+        if (ctrl) {
+            if (MainWindow* w = main_window(); w && history_manager) w->redo();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!forward_to_command_line(event)) QGraphicsView::keyPressEvent(event);
+}
+
+void Canvas::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawBackground(painter, rect);
+    const double z = zoom();
+    if (!show_grid || z <= 0) return;
+    const double g = view::dynamic_grid_step(z);
+    const long long x0 = static_cast<long long>(std::floor(rect.left() / g)) - 1;
+    const long long x1 = static_cast<long long>(std::ceil(rect.right() / g)) + 1;
+    const long long y0 = static_cast<long long>(std::floor(rect.top() / g)) - 1;
+    const long long y1 = static_cast<long long>(std::ceil(rect.bottom() / g)) + 1;
+    QPen minor(theme::color("grid_minor"), 0);
+    QPen major(theme::color("grid_major"), 0);
+    minor.setCosmetic(true);
+    major.setCosmetic(true);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QVector<QLineF> minor_lines, major_lines;
+    for (long long i = x0; i <= x1; ++i)
+        (view::is_major_index(i) ? major_lines : minor_lines).append(QLineF(i * g, y0 * g, i * g, y1 * g));
+    for (long long j = y0; j <= y1; ++j)
+        (view::is_major_index(j) ? major_lines : minor_lines).append(QLineF(x0 * g, j * g, x1 * g, j * g));
+    painter->setPen(minor);
+    painter->drawLines(minor_lines);
+    painter->setPen(major);
+    painter->drawLines(major_lines);
+    if (show_axes) {
+        QPen ax(theme::color("axis_x"), 0);
+        ax.setCosmetic(true);
+        painter->setPen(ax);
+        painter->drawLine(QLineF(rect.left(), 0, rect.right(), 0));
+        QPen ay(theme::color("axis_y"), 0);
+        ay.setCosmetic(true);
+        painter->setPen(ay);
+        painter->drawLine(QLineF(0, rect.top(), 0, rect.bottom()));
+    }
+    painter->restore();
+}
+
+void Canvas::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    const double z = zoom();
+    if (z <= 0) return;
+    const view::ScaleBar bar = view::scale_bar(z);
+    const int h = viewport()->height();
+    const int x0 = 20, y = h - 20, x1 = static_cast<int>(20 + bar.length);
+    const QColor bg = theme::color("background");
+    const QColor halo = bg.lightness() < 128 ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 210);
+    const QColor fg = theme::color("scale_bar");
+
+    painter->save();
+    painter->resetTransform();
+    auto lines = [&](const QPen& pen) {
+        painter->setPen(pen);
+        painter->drawLine(x0, y, x1, y);
+        painter->drawLine(x0, y - 5, x0, y + 5);
+        painter->drawLine(x1, y - 5, x1, y + 5);
+    };
+    lines(QPen(halo, 4));
+    lines(QPen(fg, 2));
+
+    QFont font = painter->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter->setFont(font);
+    const QString label = format_length(bar.value);
+    const int tw = painter->fontMetrics().horizontalAdvance(label);
+    const int tx = static_cast<int>(20 + (bar.length - tw) / 2), ty = y - 10;
+    painter->setPen(QPen(halo, 3));
+    for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        painter->drawText(tx + d.x(), ty + d.y(), label);
+    painter->setPen(QPen(fg, 1));
+    painter->drawText(tx, ty, label);
+    painter->restore();
+}
+
+}  // namespace korvel

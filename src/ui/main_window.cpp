@@ -1,0 +1,274 @@
+#include "main_window.h"
+
+#include "canvas.h"
+#include "stylesheet.h"
+#include "theme.h"
+
+#include "core/document.h"
+#include "core/settings.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+
+namespace korvel {
+
+namespace {
+
+QString icon_path()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + "/icon.ico";
+    return QFileInfo::exists(beside) ? beside : QStringLiteral("icon.ico");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(APP_NAME);
+    resize(1400, 900);
+    theme::set_current(QSettings().value("canvas/theme", "light").toString());
+
+    document = new Document(this);
+    // The undo history joins here, with refresh_undo_redo as its change callback.
+    if (const QString icon = icon_path(); QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+    connect(document, &Document::document_loaded, this, &MainWindow::on_document_loaded);
+    connect(document, &Document::modified_changed, this, &MainWindow::refresh_title);
+    connect(document, &Document::layers_changed, this, &MainWindow::on_layers_changed);
+    connect(document, &Document::units_changed, this, &MainWindow::on_units_changed);
+
+    setStyleSheet(DARK_STYLESHEET);
+    tool_actions.clear();
+    // The DXF handler and its autosave join here.
+
+    canvas = new Canvas(document, this);
+    canvas->history_manager = history_manager;
+    setCentralWidget(canvas);
+
+    create_docks();
+    // Tools are registered here as they arrive; the tool panel, menus and toolbar follow.
+
+    active_tool.reset();
+    active_sub_mode.reset();
+    last_command.reset();
+    current_tool = nullptr;
+    activate_selection();
+
+    statusBar();
+    refresh_layers();
+    refresh_undo_redo();
+    refresh_title();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::create_docks()
+{
+    auto dock = [this](const QString& title, const char* name, Qt::DockWidgetArea area) {
+        auto* d = new QDockWidget(title, this);
+        d->setObjectName(name);
+        d->setWidget(new QWidget(d));
+        d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        addDockWidget(area, d);
+        return d;
+    };
+    property_dock = dock(QString::fromUtf8("Propriétés"), "property_dock", Qt::RightDockWidgetArea);
+    layer_dock = dock("Calques", "layer_dock", Qt::RightDockWidgetArea);
+    library_dock = dock(QString::fromUtf8("Bibliothèque"), "library_dock", Qt::RightDockWidgetArea);
+    tabifyDockWidget(library_dock, layer_dock);
+    layer_dock->raise();
+    command_dock = dock("Ligne de commande", "command_dock", Qt::BottomDockWidgetArea);
+    tool_dock = dock("Outils", "tool_dock", Qt::LeftDockWidgetArea);
+    property_dock->widget()->setMinimumWidth(240);
+    tool_dock->widget()->setMinimumWidth(180);
+    command_dock->widget()->setMinimumHeight(90);
+}
+
+void MainWindow::print_msg(const QString& text)
+{
+    last_message_ = text;
+    statusBar()->showMessage(text);
+}
+
+bool MainWindow::append_to_command_line(const QString&) { return false; }
+
+void MainWindow::set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode)
+{
+    const auto it = tools.find(tool_name);
+    if (it == tools.end()) {
+        print_msg("Outil inconnu : " + tool_name);
+        return;
+    }
+    BaseTool* tool = it->second;
+    if (active_tool == tool_name && current_tool == tool) {
+        // The circle and shape tools take their sub-mode here once they exist.
+        if (sub_mode) active_sub_mode = sub_mode;
+        update_check_marks();
+        return;
+    }
+    // The former tool's deactivate is called here once tools exist.
+    active_tool = tool_name;
+    active_sub_mode = sub_mode;
+    current_tool = tool;
+    if (tool_name != "selection") last_command = std::make_pair(tool_name, sub_mode);
+    canvas->set_tool(tool);
+    // Sub-mode, activate and the grip overlay follow here once tools exist.
+    update_check_marks();
+    canvas->setFocus();
+}
+
+void MainWindow::activate_selection()
+{
+    // Skipped while the selection tool is not registered yet, rather than greeting every start
+    // with "Outil inconnu : selection".
+    if (tools.count("selection")) set_active_tool("selection");
+}
+
+void MainWindow::update_check_marks()
+{
+    for (auto& [name, actions] : tool_actions)
+        for (QAction* a : actions) a->setChecked(active_tool && name == *active_tool);
+    // The tool panel is told the active name here once it exists.
+}
+
+void MainWindow::repeat_last_command()
+{
+    if (last_command) set_active_tool(last_command->first, last_command->second);
+}
+
+void MainWindow::undo()
+{
+    // The history's undo runs here once it exists; until then there is nothing to undo.
+    print_msg(QString::fromUtf8("Rien à annuler."));
+}
+
+void MainWindow::redo() { print_msg(QString::fromUtf8("Rien à rétablir.")); }
+
+void MainWindow::refresh_undo_redo()
+{
+    if (!action_undo || !action_redo) return;
+    action_undo->setEnabled(false);
+    action_redo->setEnabled(false);
+    action_undo->setText("Annuler");
+    action_redo->setText(QString::fromUtf8("Rétablir"));
+}
+
+void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
+{
+    if (!entities.empty())
+        print_msg(QString::number(entities.size()) + QString::fromUtf8(" objet(s) sélectionné(s)"));
+}
+
+void MainWindow::refresh_layers()
+{
+    // The layer panel and the property editor refresh their lists here once they exist.
+}
+
+void MainWindow::apply_preferences()
+{
+    canvas->apply_snap_settings();
+    canvas->viewport()->update();
+    // The status bar toggles and the autosave interval are applied here once they exist.
+    print_msg(QString::fromUtf8("Préférences appliquées."));
+}
+
+void MainWindow::set_canvas_theme(const QString& name)
+{
+    canvas->set_theme(name);
+    const QString current = theme::current_name();
+    if (theme_group)
+        for (QAction* a : theme_group->actions()) a->setChecked(a->data().toString() == current);
+    QSettings().setValue("canvas/theme", current);
+    print_msg("Fond de plan : " + theme::label(current.toStdString()));
+}
+
+void MainWindow::refresh_title()
+{
+    const QString base = current_filepath ? QFileInfo(*current_filepath).fileName() : QStringLiteral("Sans titre");
+    setWindowTitle(base + (document->modified() ? "*" : "") + QString::fromUtf8(" — ") + APP_NAME);
+}
+
+void MainWindow::on_document_loaded()
+{
+    refresh_undo_redo();
+    refresh_layers();
+    activate_selection();
+    if (unit_group)
+        for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
+    refresh_title();
+    print_msg(QString::fromUtf8("Document chargé."));
+}
+
+void MainWindow::on_layers_changed()
+{
+    refresh_layers();
+    canvas->scene->update();
+}
+
+void MainWindow::on_units_changed()
+{
+    if (unit_group)
+        for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
+    canvas->viewport()->update();
+    print_msg(QString::fromUtf8("Unité du dessin : ") + document->unit_label());
+}
+
+bool MainWindow::write_to(const QString& path)
+{
+    try {
+        document->save_dxf(path, settings::get_text("file/dxf_version"));
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, "Enregistrement impossible",
+                              "Impossible d'enregistrer le fichier :\n" + QString::fromUtf8(e.what()));
+        return false;
+    }
+    current_filepath = path;
+    refresh_title();
+    print_msg(QString::fromUtf8("Fichier DXF enregistré : ") + path);
+    return true;
+}
+
+bool MainWindow::action_save_dxf()
+{
+    if (!current_filepath) return action_save_dxf_as();
+    return write_to(*current_filepath);
+}
+
+bool MainWindow::action_save_dxf_as()
+{
+    QString path = QFileDialog::getSaveFileName(this, "Enregistrer DXF", QString(), "Fichiers DXF (*.dxf)");
+    if (path.isEmpty()) return false;
+    if (!path.toLower().endsWith(".dxf")) path += ".dxf";
+    return write_to(path);
+}
+
+bool MainWindow::confirm_discard_changes()
+{
+    if (!document->modified()) return true;
+    const auto answer = QMessageBox::question(
+        this, QString::fromUtf8("Modifications non enregistrées"),
+        QString::fromUtf8("Le dessin a été modifié. Voulez-vous l'enregistrer ?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Save) return action_save_dxf();
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!confirm_discard_changes()) {
+        event->ignore();
+        return;
+    }
+    // The autosave is stopped and its file deleted here once the DXF handler exists.
+    event->accept();
+}
+
+}  // namespace korvel

@@ -1,0 +1,97 @@
+// The main window: owns the document, the canvas, the docks and the tool registry; makes a
+// tool active by name, keeps the title and the undo/redo actions up to date, and turns the
+// document's signals into refreshes.
+#pragma once
+
+#include <QMainWindow>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QDockWidget;
+
+namespace dxf { class Entity; }
+
+namespace korvel {
+
+class BaseTool;
+class Canvas;
+class Document;
+class HistoryManager;
+
+inline constexpr const char* APP_NAME = "Korvel - Application CAO 2D";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Document* document = nullptr;
+    HistoryManager* history_manager = nullptr;
+    Canvas* canvas = nullptr;
+    // The open file's path (kept by the DXF handler once it exists).
+    std::optional<QString> current_filepath;
+
+    QDockWidget* property_dock = nullptr;
+    QDockWidget* layer_dock = nullptr;
+    QDockWidget* library_dock = nullptr;
+    QDockWidget* command_dock = nullptr;
+    QDockWidget* tool_dock = nullptr;
+
+    std::map<QString, BaseTool*> tools;
+    std::optional<QString> active_tool;
+    std::optional<QString> active_sub_mode;
+    BaseTool* current_tool = nullptr;
+    std::optional<std::pair<QString, std::optional<QString>>> last_command;
+    std::map<QString, std::vector<QAction*>> tool_actions;
+
+    QAction* action_undo = nullptr;
+    QAction* action_redo = nullptr;
+    QActionGroup* theme_group = nullptr;
+    QActionGroup* unit_group = nullptr;
+    QComboBox* active_layer_combo = nullptr;
+
+    void set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode = std::nullopt);
+    void repeat_last_command();
+    void undo();
+    void redo();
+    void refresh_undo_redo();
+    void on_selection_changed(const std::vector<dxf::Entity*>& entities);
+    void refresh_layers();
+    void apply_preferences();
+    void set_canvas_theme(const QString& name);
+    void refresh_title();
+    bool confirm_discard_changes();
+
+    bool action_save_dxf();
+    bool action_save_dxf_as();
+
+    // The user's one-line messages; the command line shows them once it exists.
+    void print_msg(const QString& text);
+    QString last_message() const { return last_message_; }
+    // Appends typed text to the command line's input; false while there is none.
+    bool append_to_command_line(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void create_docks();
+    void on_document_loaded();
+    void on_layers_changed();
+    void on_units_changed();
+    void update_check_marks();
+    void activate_selection();
+    bool write_to(const QString& path);
+
+    QString last_message_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,164 @@
+#include "core/document.h"
+#include "core/settings.h"
+#include "core/support_env.h"
+#include "ui/canvas.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QTimer>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+
+using namespace korvel;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { test::use_private_settings(); }
+
+    void frame_and_docks()
+    {
+        MainWindow w;
+        QCOMPARE(w.size(), QSize(1400, 900));
+        QCOMPARE(w.centralWidget(), w.canvas);
+        QCOMPARE(w.property_dock->windowTitle(), QString::fromUtf8("Propriétés"));
+        QCOMPARE(w.layer_dock->windowTitle(), QString("Calques"));
+        QCOMPARE(w.library_dock->windowTitle(), QString::fromUtf8("Bibliothèque"));
+        QCOMPARE(w.command_dock->windowTitle(), QString("Ligne de commande"));
+        QCOMPARE(w.tool_dock->windowTitle(), QString("Outils"));
+        QCOMPARE(w.dockWidgetArea(w.property_dock), Qt::RightDockWidgetArea);
+        QCOMPARE(w.dockWidgetArea(w.layer_dock), Qt::RightDockWidgetArea);
+        QCOMPARE(w.dockWidgetArea(w.command_dock), Qt::BottomDockWidgetArea);
+        QCOMPARE(w.dockWidgetArea(w.tool_dock), Qt::LeftDockWidgetArea);
+        const auto tabbed = w.tabifiedDockWidgets(w.layer_dock);
+        QCOMPARE(tabbed.size(), 1);
+        QCOMPARE(tabbed.front(), w.library_dock);
+        QVERIFY(w.styleSheet().contains("#094771"));
+    }
+
+    void title_states()
+    {
+        MainWindow w;
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Sans titre — Korvel - Application CAO 2D"));
+        w.document->set_modified(true);
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Sans titre* — Korvel - Application CAO 2D"));
+        w.current_filepath = "/tmp/somewhere/plan.dxf";
+        w.refresh_title();
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("plan.dxf* — Korvel - Application CAO 2D"));
+        w.document->set_modified(false);
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("plan.dxf — Korvel - Application CAO 2D"));
+        emit w.document->entity_added(nullptr);
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("plan.dxf* — Korvel - Application CAO 2D"));
+    }
+
+    void unknown_tool_changes_nothing()
+    {
+        MainWindow w;
+        const auto tool = w.active_tool;
+        const auto last = w.last_command;
+        w.set_active_tool("teleporter", QString("fast"));
+        QCOMPARE(w.last_message(), QString("Outil inconnu : teleporter"));
+        QVERIFY(w.active_tool == tool);
+        QVERIFY(w.last_command == last);
+        QVERIFY(!w.active_sub_mode);
+        QCOMPARE(w.canvas->current_tool, w.current_tool);
+    }
+
+    void repeat_without_history_does_nothing()
+    {
+        MainWindow w;
+        w.print_msg("avant");
+        w.repeat_last_command();
+        QCOMPARE(w.last_message(), QString("avant"));
+    }
+
+    void document_signals_reach_the_window()
+    {
+        MainWindow w;
+        w.document->set_units(4);
+        QCOMPARE(w.last_message(), QString::fromUtf8("Unité du dessin : mm"));
+        w.document->new_document();
+        QCOMPARE(w.last_message(), QString::fromUtf8("Document chargé."));
+        QVERIFY(!w.windowTitle().contains('*'));
+        w.on_selection_changed({nullptr, nullptr, nullptr});
+        QCOMPARE(w.last_message(), QString::fromUtf8("3 objet(s) sélectionné(s)"));
+        w.print_msg("x");
+        w.on_selection_changed({});
+        QCOMPARE(w.last_message(), QString("x"));
+        w.undo();
+        QCOMPARE(w.last_message(), QString::fromUtf8("Rien à annuler."));
+        w.redo();
+        QCOMPARE(w.last_message(), QString::fromUtf8("Rien à rétablir."));
+    }
+
+    void theme_from_settings_and_switching()
+    {
+        QSettings().setValue("canvas/theme", "dark");
+        {
+            MainWindow w;
+            QCOMPARE(theme::current_name(), QString("dark"));
+            QCOMPARE(w.canvas->backgroundBrush().color(), QColor("#1a1a2e"));
+            w.set_canvas_theme("light");
+            QCOMPARE(QSettings().value("canvas/theme").toString(), QString("light"));
+            QCOMPARE(w.last_message(), QString("Fond de plan : Clair (blanc)"));
+            w.set_canvas_theme("violet");
+            QCOMPARE(QSettings().value("canvas/theme").toString(), QString("light"));
+            w.set_canvas_theme("dark");
+            QCOMPARE(w.last_message(), QString("Fond de plan : Sombre"));
+        }
+        QSettings().setValue("canvas/theme", "unknown");
+        MainWindow w2;
+        QCOMPARE(theme::current_name(), QString("light"));
+    }
+
+    void preferences_are_reapplied()
+    {
+        MainWindow w;
+        settings::set_value("snap/tolerance_px", 25.0);
+        settings::set_value("snap/enabled", "off");
+        settings::set_snap_modes({"endpoint"});
+        w.apply_preferences();
+        QCOMPARE(w.canvas->snap_tolerance_px, 25.0);
+        QVERIFY(!w.canvas->snapping_enabled);
+        QCOMPARE(w.canvas->active_snap_modes, QStringList({"endpoint"}));
+        QCOMPARE(w.last_message(), QString::fromUtf8("Préférences appliquées."));
+    }
+
+    void close_without_changes_is_accepted()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(w.close());
+    }
+
+    void close_with_changes_asks_and_cancel_keeps_window()
+    {
+        MainWindow w;
+        w.show();
+        w.document->set_modified(true);
+        QTimer::singleShot(0, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QString::fromUtf8("Modifications non enregistrées"));
+            QCOMPARE(box->text(), QString::fromUtf8("Le dessin a été modifié. Voulez-vous l'enregistrer ?"));
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QTimer::singleShot(0, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Discard)->click();
+        });
+        QVERIFY(w.close());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
