@@ -1,6 +1,6 @@
 #include "hatch_lines.h"
 
-#include "flatten.h"
+#include "curves.h"
 #include "patterns.h"
 
 #include <algorithm>

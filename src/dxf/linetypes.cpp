@@ -1,6 +1,7 @@
 #include "linetypes.h"
 
-#include "types.h"
+#include "drawing.h"
+#include "entity_util.h"
 
 #include <cmath>
 #include <deque>
@@ -64,6 +65,27 @@ const LinetypeDef* find_standard_linetype(std::string_view name)
     for (const LinetypeDef& d : standard_linetypes())
         if (iequals(d.name, name)) return &d;
     return nullptr;
+}
+
+Entity* add_linetype(Drawing& d, const LinetypeDef& def)
+{
+    Table* t = d.table("LTYPE");
+    if (!t) throw Error("le dessin n'a pas de table LTYPE");
+    if (Entity* e = t->get(def.name)) return e;
+    Entity* e = t->add(def.name);
+    const auto range = detail::data_range(*e, "AcDbLinetypeTableRecord");
+    // Replace what follows the name and flags with this definition.
+    std::vector<Tag>& tags = e->tags();
+    std::size_t at = range.first;
+    while (at < range.second && tags[at].code != 3) ++at;
+    tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(at), tags.begin() + static_cast<std::ptrdiff_t>(range.second));
+    detail::TagList l{d, {}};
+    const std::size_t n = def.pattern.empty() ? 0 : def.pattern.size() - 1;
+    l.str(3, def.description).integer(72, 65).integer(73, static_cast<std::int64_t>(n));
+    l.real(40, def.pattern.empty() ? 0.0 : def.pattern[0]);
+    for (std::size_t i = 1; i < def.pattern.size(); ++i) l.real(49, def.pattern[i]).integer(74, 0);
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), l.v.begin(), l.v.end());
+    return e;
 }
 
 }  // namespace dxf

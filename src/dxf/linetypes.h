@@ -18,4 +18,10 @@ const std::vector<LinetypeDef>& standard_linetypes();
 // Case-insensitive lookup; nullptr when the name is not standard.
 const LinetypeDef* find_standard_linetype(std::string_view name);
 
+class Drawing;
+class Entity;
+// Adds the definition to the drawing's LTYPE table (description, elements, shape flags 0);
+// returns the existing record untouched when the name is taken.
+Entity* add_linetype(Drawing& d, const LinetypeDef& def);
+
 }  // namespace dxf

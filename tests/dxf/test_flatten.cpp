@@ -1,6 +1,7 @@
 // Curves as points within a deviation: the polyline stays within the deviation of the exact
 // curve, its points lie on the curve, and it keeps the curve's end points.
-#include "dxf/flatten.h"
+#include "dxf/curves.h"
+#include "dxf/structure.h"
 
 #include <QtTest>
 
@@ -159,6 +160,22 @@ private slots:
         const auto closed = dxf::flatten_polyline({{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {4, 4, 0, 0, 1}}, true, 0.01);
         QCOMPARE(closed.front(), closed.back());
         QVERIFY(closed.size() > 5);   // the closing segment is an arc
+    }
+
+    void entities()
+    {
+        auto d = dxf::new_drawing();
+        dxf::Layout& msp = d->modelspace();
+        const auto arc = dxf::flatten_entity(*dxf::add_arc(msp, {1, 1, 0}, 2, 350, 10), 1e-3);
+        QVERIFY(std::fabs(arc.front().x - (1 + 2 * std::cos(-10 * M_PI / 180))) < 1e-12);
+        QVERIFY(std::fabs(arc.back().y - (1 + 2 * std::sin(10 * M_PI / 180))) < 1e-12);
+        const auto poly = dxf::flatten_entity(
+            *dxf::add_lwpolyline(msp, {{0, 0, 0, 0, 1}, {2, 0, 0, 0, 0}, {2, 2, 0, 0, 0}}, true), 1e-4);
+        QCOMPARE(poly.front(), poly.back());
+        QVERIFY(dist_to_polyline({1, -1, 0}, poly) < 1e-4);   // the bulge of the first vertex
+        const auto sp = dxf::flatten_entity(*dxf::add_spline(msp, {{0, 0, 0}, {3, 4, 0}, {7, 3, 0}}), 1e-3);
+        for (dxf::Vec3 f : {dxf::Vec3{0, 0, 0}, dxf::Vec3{3, 4, 0}, dxf::Vec3{7, 3, 0}}) QVERIFY(dist_to_polyline(f, sp) < 1e-3);
+        QVERIFY(dxf::flatten_entity(*dxf::add_text(msp, "x", {0, 0, 0}), 0.1).empty());
     }
 
     void rejects_bad_splines()

@@ -3,6 +3,7 @@
 #include "dxf/hatch_lines.h"
 #include "dxf/linetypes.h"
 #include "dxf/patterns.h"
+#include "dxf/structure.h"
 
 #include <QtTest>
 
@@ -63,6 +64,23 @@ private slots:
             QCOMPARE(lt.pattern[0], sum);
             QVERIFY(!lt.description.empty());
         }
+    }
+
+    void linetype_records()
+    {
+        auto d = dxf::new_drawing();
+        for (const auto& lt : dxf::standard_linetypes()) dxf::add_linetype(*d, lt);
+        dxf::Entity* e = d->table("LTYPE")->get("DASHDOT");
+        QVERIFY(e);
+        QCOMPARE(*e->get_int(73), std::int64_t(4));
+        QCOMPARE(*e->get_real(40), 1.0);
+        std::vector<double> elements;
+        for (const auto& t : e->tags())
+            if (t.code == 49) elements.push_back(t.real);
+        QCOMPARE(elements, (std::vector<double>{0.5, -0.25, 0.0, -0.25}));
+        const std::size_t count = d->table("LTYPE")->records().size();
+        QCOMPARE(dxf::add_linetype(*d, *dxf::find_standard_linetype("DASHDOT")), e);   // taken: kept as is
+        QCOMPARE(d->table("LTYPE")->records().size(), count);
     }
 
     void patterns_exist()

@@ -56,4 +56,9 @@ std::vector<Vec3> flatten_spline(const SplineData& spline, double deviation);
 // (curved edges as HatchEdge holds them: counter-clockwise angles, run backwards when clockwise).
 std::vector<Vec3> hatch_path_polygon(const HatchPath& path, double deviation);
 
+// An entity's geometry as points within the deviation: LINE, ARC, CIRCLE, ELLIPSE, SPLINE,
+// LWPOLYLINE and POLYLINE (bulges followed, closed ones end where they start), LEADER.
+// Empty for other types; dxf::Error for data that makes no curve.
+std::vector<Vec3> flatten_entity(const Entity& e, double deviation);
+
 }  // namespace dxf

@@ -1,4 +1,4 @@
-#include "flatten.h"
+#include "curves.h"
 
 #include "bspline.h"
 
@@ -285,6 +285,25 @@ std::vector<Vec3> hatch_path_polygon(const HatchPath& path, double deviation)
     }
     if (!pts.empty() && (pts.front() - pts.back()).length() > 1e-12) pts.push_back(pts.front());
     return pts;
+}
+
+std::vector<Vec3> flatten_entity(const Entity& e, double deviation)
+{
+    const std::string_view t = e.type();
+    if (t == "LINE") return {e.get_point(10).value_or(Vec3{}), e.get_point(11).value_or(Vec3{})};
+    if (t == "CIRCLE") return flatten_circle(e.get_point(10).value_or(Vec3{}), e.get_real(40).value_or(0.0), deviation);
+    if (t == "ARC")
+        return flatten_arc(e.get_point(10).value_or(Vec3{}), e.get_real(40).value_or(0.0), e.get_real(50).value_or(0.0),
+                           e.get_real(51).value_or(360.0), deviation);
+    if (t == "ELLIPSE")
+        return flatten_ellipse(e.get_point(10).value_or(Vec3{}), e.get_point(11).value_or(Vec3{1, 0, 0}),
+                               e.get_real(40).value_or(1.0), e.get_real(41).value_or(0.0),
+                               e.get_real(42).value_or(kTwoPi), deviation);
+    if (t == "SPLINE") return flatten_spline(spline_data(e), deviation);
+    if (t == "LWPOLYLINE") return flatten_polyline(lwpolyline_vertices(e), is_closed(e), deviation);
+    if (t == "POLYLINE") return flatten_polyline(polyline_vertices(e), is_closed(e), deviation);
+    if (t == "LEADER") return leader_vertices(e);
+    return {};
 }
 
 }  // namespace dxf
