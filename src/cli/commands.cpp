@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include "dxf/operations.h"
+#include "dxf/r12.h"
 #include "dxf/reader.h"
 #include "dxf/writer.h"
 
@@ -152,27 +153,23 @@ int cmd_convert(const std::vector<std::string>& args, std::ostream& out, std::os
         if (*target < dxf::R12)
             return usage_error(err, "l'écriture en " + std::string(release_name(*target)) + " n'est pas prise en charge");
     }
-    if (target && *target == dxf::R12) {
-        err << "korvel-dxf : l'écriture en R12 n'est pas encore disponible ; choisissez R2000 ou une version "
-               "plus récente.\n";
-        return exit_usage;
-    }
     auto d = load(p.positional[0], err);
     if (!d) return exit_failure;
     const std::string own = d->version();
     if (!target) {
-        if (own <= dxf::R12) {
-            err << "korvel-dxf : le fichier est en " << release_name(own)
-                << " et l'écriture en R12 n'est pas encore disponible ; indiquez --version R2000 ou une "
-                   "version plus récente.\n";
-            return exit_usage;
-        }
         // R13 and R14 files are written as R2000, the oldest version written after R12.
-        if (own < dxf::R2000) target = dxf::R2000;
+        if (own <= dxf::R12)
+            target = dxf::R12;
+        else if (own < dxf::R2000)
+            target = dxf::R2000;
     }
-    if (target) d->set_version(*target);
+    const bool r12 = target && *target == dxf::R12;
+    if (target && !r12) d->set_version(*target);
     try {
-        dxf::save(*d, p.positional[1]);
+        if (r12)
+            dxf::save_r12(*d, p.positional[1]);
+        else
+            dxf::save(*d, p.positional[1]);
     } catch (const std::exception& e) {
         err << "korvel-dxf : impossible d'écrire « " << one_line(p.positional[1]) << " » : " << one_line(e.what())
             << "\n";

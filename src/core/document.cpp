@@ -7,6 +7,7 @@
 #include "dxf/entities.h"
 #include "dxf/reader.h"
 #include "dxf/structure.h"
+#include "dxf/r12.h"
 #include "dxf/writer.h"
 
 namespace korvel {
@@ -129,7 +130,7 @@ void Document::save_dxf(const QString& filepath, const std::optional<QString>& v
     if (version) target = std::string(version_code(version->toStdString()));
     const std::string path = filepath.toStdString();
     if (target && *target == R12_CODE) {
-        throw dxf::Error("L'enregistrement au format R12 n'est pas encore disponible.");
+        dxf::save_r12(*dxf_doc_, path);
     } else if (target && *target != dxf_doc_->version()) {
         const std::string former = dxf_doc_->version();
         dxf_doc_->set_version(*target);

@@ -306,9 +306,6 @@ private slots:
         QTest::newRow("version without value") << QStringList{"convert", plan, out, "--version"} << "attend une valeur";
         QTest::newRow("unknown version") << QStringList{"convert", plan, out, "--version", "R99"} << "version inconnue";
         QTest::newRow("version too old") << QStringList{"convert", plan, out, "--version", "R10"} << "R10";
-        QTest::newRow("R12") << QStringList{"convert", plan, out, "--version", "R12"} << "R12";
-        QTest::newRow("R12 by code") << QStringList{"convert", plan, out, "--version=AC1009"} << "R12";
-        QTest::newRow("R12 file, own version") << QStringList{"convert", path("r12.dxf"), out} << "R12";
         QTest::newRow("audit, no file") << QStringList{"audit"} << "audit attend";
     }
     void usage_errors()
@@ -373,6 +370,21 @@ private slots:
         const Run audit = korvel_dxf({"audit", out});
         QCOMPARE(audit.code, 0);
         QVERIFY2(!audit.out.contains("erreur"), qPrintable(audit.out));
+    }
+
+    // R12 has no place for units, and the plan's newer types are converted, so only the version
+    // and the R12 file's own content are compared.
+    void convert_to_r12()
+    {
+        for (const auto& args : {QStringList{"convert", path("plan.dxf"), path("plan-r12.dxf"), "--version", "R12"},
+                                 QStringList{"convert", path("r12.dxf"), path("r12-again.dxf")}}) {
+            const Run r = korvel_dxf(args);
+            QVERIFY(!r.crashed);
+            QCOMPARE(r.code, 0);
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+            QCOMPARE(info(args[2]).value("version").toString(), QString("AC1009"));
+        }
+        QCOMPARE(info(path("r12-again.dxf")).value("modelspace"), info(path("r12.dxf")).value("modelspace"));
     }
 
     void audit_reports_errors()

@@ -190,15 +190,19 @@ private slots:
         QCOMPARE(QString::fromStdString(doc.dxf_doc().version()), QString("AC1032"));
     }
 
-    void r12_save_is_refused_for_now_and_keeps_flag()
+    void r12_save_writes_an_r12_copy_and_keeps_the_version()
     {
         Document doc;
+        doc.add_line(QPointF(0, 0), QPointF(10, 5));
         doc.set_modified(true);
         const QString path = dir.filePath("r12_out.dxf");
-        QVERIFY_THROWS_EXCEPTION(dxf::Error, doc.save_dxf(path, QString("R12")));
-        QVERIFY(doc.modified());
-        QVERIFY(!QFile::exists(path));
+        doc.save_dxf(path, QString("R12"));
+        QVERIFY(!doc.modified());
         QCOMPARE(QString::fromStdString(doc.dxf_doc().version()), QString("AC1032"));
+        const auto copy = dxf::read_file(path.toStdString());
+        QCOMPARE(copy->version(), std::string("AC1009"));
+        QCOMPARE(copy->modelspace().entities().size(), std::size_t(1));
+        QVERIFY(!copy->header().has("$INSUNITS"));
     }
 
     void failed_save_restores_version_and_keeps_flag()
