@@ -17,4 +17,7 @@ std::string resolve_unicode_escapes(std::string_view utf8);
 // Converts UTF-8 text for a file in `codepage`; characters the code page lacks become \U+XXXX.
 std::string encode_text(std::string_view utf8, std::string_view codepage);
 
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
 }  // namespace dxf

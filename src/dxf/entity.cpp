@@ -222,4 +222,15 @@ void Entity::set_xdata(std::string_view appid, const std::vector<Tag>& tags)
     }
 }
 
+std::size_t leading_groups_end(const std::vector<Tag>& tags) noexcept
+{
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code == 102 && !tags[i].text().empty() && tags[i].text().front() == '{') {
+        ++i;
+        while (i < tags.size() && !(tags[i].code == 102 && tags[i].text() == "}")) ++i;
+        if (i < tags.size()) ++i;
+    }
+    return i;
+}
+
 }  // namespace dxf

@@ -99,4 +99,7 @@ private:
     Entity* seqend_ = nullptr;
 };
 
+// Index of the first tag after the leading 102 "{APP ... }" groups.
+std::size_t leading_groups_end(const std::vector<Tag>& tags) noexcept;
+
 }  // namespace dxf

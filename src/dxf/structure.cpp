@@ -40,18 +40,6 @@ std::string_view record_marker(std::string_view table)
     return {};
 }
 
-// End of the leading 102 "{APP ... }" groups.
-std::size_t lead_end(const std::vector<Tag>& tags)
-{
-    std::size_t i = 0;
-    while (i < tags.size() && tags[i].code == 102 && !tags[i].text().empty() && tags[i].text().front() == '{') {
-        ++i;
-        while (i < tags.size() && !(tags[i].code == 102 && tags[i].text() == "}")) ++i;
-        if (i < tags.size()) ++i;
-    }
-    return i;
-}
-
 bool has_marker(const Entity& e)
 {
     const auto& t = e.tags();
@@ -177,7 +165,7 @@ void ensure_objects(Drawing& d)
         else if (o->type() == "GROUP") m = "AcDbGroup";
         if (m.empty()) continue;
         auto& t = o->tags();
-        t.insert(t.begin() + static_cast<std::ptrdiff_t>(lead_end(t)), Tag::make_str(100, m));
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(leading_groups_end(t)), Tag::make_str(100, m));
     }
 }
 
@@ -236,7 +224,7 @@ Table& ensure_table(Drawing& d, std::string_view name)
     // The table name is written by the writer from the table itself.
     tags.erase(std::remove_if(tags.begin(), tags.end(), [](const Tag& x) { return x.code == 2; }), tags.end());
     if (!has_marker(*head)) {
-        const std::size_t at = lead_end(tags);
+        const std::size_t at = leading_groups_end(tags);
         tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), Tag::make_str(100, "AcDbSymbolTable"));
         if (name == "DIMSTYLE") {
             std::size_t after = at + 1;
@@ -274,7 +262,7 @@ void ensure_record_markers(Drawing& d, const Table& table, Entity& e)
     if (has_marker(e)) return;
     auto& t = e.tags();
     const Tag add[2] = {Tag::make_str(100, "AcDbSymbolTableRecord"), Tag::make_str(100, record_marker(table.name()))};
-    t.insert(t.begin() + static_cast<std::ptrdiff_t>(lead_end(t)), add, add + 2);
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(leading_groups_end(t)), add, add + 2);
     if (table.name() == "DIMSTYLE") upgrade_dimstyle(d, e);
 }
 
@@ -439,7 +427,7 @@ void ensure_entity_markers(Entity& e)
     auto plan = plan_for(e);
     if (!plan) return;
     auto& tags = e.tags();
-    const std::size_t lead = lead_end(tags), xd = e.xdata_start();
+    const std::size_t lead = leading_groups_end(tags), xd = e.xdata_start();
     std::vector<Tag> out(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(lead));
     out.reserve(tags.size() + 2 + plan->markers.size());
     out.push_back(Tag::make_str(100, "AcDbEntity"));

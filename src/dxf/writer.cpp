@@ -152,24 +152,12 @@ bool writable_version(std::string_view v)
     return v == R2000 || v == R2004 || v == R2007 || v == R2010 || v == R2013 || v == R2018;
 }
 
-// Index of the first tag after the leading 102 groups.
-std::size_t lead_end(const std::vector<Tag>& tags)
-{
-    std::size_t i = 0;
-    while (i < tags.size() && tags[i].code == 102 && !tags[i].text().empty() && tags[i].text().front() == '{') {
-        ++i;
-        while (i < tags.size() && !(tags[i].code == 102 && tags[i].text() == "}")) ++i;
-        if (i < tags.size()) ++i;
-    }
-    return i;
-}
-
 void write_entity(Out& o, const Entity& e)
 {
     o.str(0, e.type());
     o.handle(e.type() == "DIMSTYLE" ? 105 : 5, e.handle());
     const auto& tags = e.tags();
-    const std::size_t lead = lead_end(tags);
+    const std::size_t lead = leading_groups_end(tags);
     for (std::size_t i = 0; i < lead; ++i) o.tag(tags[i]);
     o.handle(330, e.owner());
     for (std::size_t i = lead; i < tags.size(); ++i) o.tag(tags[i]);
@@ -213,7 +201,7 @@ void write_tables(Out& o, const Drawing& d)
         o.str(0, "TABLE");
         o.str(2, t->name());
         const auto& tags = head->tags();
-        const std::size_t lead = lead_end(tags);
+        const std::size_t lead = leading_groups_end(tags);
         o.handle(5, head->handle());
         for (std::size_t i = 0; i < lead; ++i) o.tag(tags[i]);
         o.handle(330, head->owner());
