@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvel and starts it. Arguments go to korvel (e.g. a DXF file).
+# Installs what is missing, builds Korvel and starts it. Arguments go to korvel (Qt options only).
 # Without a display, the program runs in a virtual X server (xvfb-run).
 set -euo pipefail
 KORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
