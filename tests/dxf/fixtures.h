@@ -1,14 +1,27 @@
 // Small DXF fixtures for the reader tests, and the independent checker (ezdxf) when present.
 #pragma once
 
+#include "dxf/drawing.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace fixtures {
+
+// A drawing with nothing but a model space that has a block record, for building entities by hand.
+inline std::unique_ptr<dxf::Drawing> make_drawing()
+{
+    auto d = std::make_unique<dxf::Drawing>();
+    dxf::Layout& msp = d->modelspace();
+    msp.block_record = d->new_entity("BLOCK_RECORD");
+    d->reindex_layouts();
+    return d;
+}
 
 // "0|SECTION|2|ENTITIES|..." with each '|' turned into a line end.
 inline std::string lines(std::string_view text, std::string_view eol = "\n")

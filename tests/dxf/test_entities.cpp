@@ -1,3 +1,4 @@
+#include "dxf/fixtures.h"
 #include "dxf/curves.h"
 #include "dxf/entities.h"
 
@@ -8,17 +9,9 @@
 #include <memory>
 
 using namespace dxf;
+using fixtures::make_drawing;
 
 namespace {
-
-std::unique_ptr<Drawing> make_drawing()
-{
-    auto d = std::make_unique<Drawing>();
-    Layout& msp = d->modelspace();
-    msp.block_record = d->new_entity("BLOCK_RECORD");
-    d->reindex_layouts();
-    return d;
-}
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 

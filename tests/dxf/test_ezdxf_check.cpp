@@ -1,5 +1,6 @@
 // Our entity layouts and geometry as read by an independent DXF implementation (Debian's
 // python3-ezdxf), from a file holding only the entities.
+#include "dxf/fixtures.h"
 #include "dxf/entities.h"
 #include "dxf/operations.h"
 #include "dxf/reader.h"
@@ -12,19 +13,11 @@
 #include <memory>
 
 using namespace dxf;
+using fixtures::make_drawing;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::unique_ptr<Drawing> make_drawing()
-{
-    auto d = std::make_unique<Drawing>();
-    Layout& msp = d->modelspace();
-    msp.block_record = d->new_entity("BLOCK_RECORD");
-    d->reindex_layouts();
-    return d;
-}
 
 void put(QByteArray& out, int code, const QByteArray& value) { out += QByteArray::number(code) + "\n" + value + "\n"; }
 
