@@ -43,53 +43,6 @@ void basis(int i, double u, int p, const std::vector<double>& k, double* N)
 
 }  // namespace
 
-bool spline_valid(const SplineData& s)
-{
-    const int n = static_cast<int>(s.control_points.size());
-    const int p = s.degree;
-    if (p < 1 || p > 15 || n < p + 1) return false;
-    if (static_cast<int>(s.knots.size()) != n + p + 1) return false;
-    for (std::size_t i = 1; i < s.knots.size(); ++i)
-        if (!(s.knots[i] >= s.knots[i - 1])) return false;
-    if (!(s.knots[static_cast<std::size_t>(n)] > s.knots[static_cast<std::size_t>(p)])) return false;
-    return s.weights.empty() || s.weights.size() == s.control_points.size();
-}
-
-Vec3 spline_point(const SplineData& s, double u)
-{
-    const int n = static_cast<int>(s.control_points.size()) - 1;
-    const int p = s.degree;
-    const auto& k = s.knots;
-    u = std::clamp(u, k[static_cast<std::size_t>(p)], k[static_cast<std::size_t>(n + 1)]);
-    const int span = find_span(n, p, u, k);
-    double N[16];
-    basis(span, u, p, k, N);
-    Vec3 r;
-    double w = 0.0;
-    for (int j = 0; j <= p; ++j) {
-        const auto idx = static_cast<std::size_t>(span - p + j);
-        const double wj = s.weights.empty() ? 1.0 : s.weights[idx];
-        r = r + s.control_points[idx] * (N[j] * wj);
-        w += N[j] * wj;
-    }
-    return w != 0.0 ? r * (1.0 / w) : r;
-}
-
-std::vector<Vec3> spline_samples(const SplineData& s, int per_span)
-{
-    std::vector<Vec3> out;
-    if (!spline_valid(s)) return out;
-    const auto n = s.control_points.size();
-    const auto p = static_cast<std::size_t>(s.degree);
-    out.push_back(spline_point(s, s.knots[p]));
-    for (std::size_t i = p; i < n; ++i) {
-        const double a = s.knots[i], b = s.knots[i + 1];
-        if (b <= a) continue;
-        for (int j = 1; j <= per_span; ++j) out.push_back(spline_point(s, a + (b - a) * j / per_span));
-    }
-    return out;
-}
-
 SplineData interpolate_spline(const std::vector<Vec3>& pts, int degree)
 {
     if (pts.size() < 2) throw Error("Une spline demande au moins deux points de passage");
