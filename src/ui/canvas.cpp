@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/settings.h"
 #include "core/units.h"
+#include "dxf/drawing.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -143,6 +144,17 @@ QString Canvas::format_dimensions(double w, double h) const
         return text(w) + " x " + text(h) + " " + unit;
     }
     return QString::asprintf("%.2f x %.2f u", w, h);
+}
+
+QColor Canvas::get_preview_color() const
+{
+    const dxf::Table* layers = document->dxf_doc().layers();
+    const QString name = document->active_layer.isEmpty() ? QStringLiteral("0") : document->active_layer;
+    const dxf::Entity* layer = layers ? layers->get(name.toStdString()) : nullptr;
+    if (!layer) return theme::color("preview");
+    const int aci = static_cast<int>(layer->get_int(62).value_or(7));
+    if (aci == 256 || aci == 0 || aci == 7) return theme::color("preview");
+    return theme::aci_to_qcolor(aci);
 }
 
 void Canvas::apply_snap_settings()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QColor>
 #include <QPointF>
 #include <QStringList>
 
@@ -66,6 +67,9 @@ public:
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
     QString format_length(double length) const;
+    // The colour of the tools' preview pens: the active layer's, unless that is black/white or
+    // BYLAYER/BYBLOCK, which give the theme's preview colour.
+    QColor get_preview_color() const;
     QString format_dimensions(double w, double h) const;
 
     void apply_snap_settings();
