@@ -107,6 +107,8 @@ public:
     void clear();
 
 private:
+    bool replay(std::vector<std::unique_ptr<Command>>& from, std::vector<std::unique_ptr<Command>>& to,
+                void (Command::*step)());
     void changed();
 };
 

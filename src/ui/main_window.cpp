@@ -5,6 +5,7 @@
 #include "theme.h"
 
 #include "core/document.h"
+#include "core/history.h"
 #include "core/settings.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
@@ -37,7 +40,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     theme::set_current(QSettings().value("canvas/theme", "light").toString());
 
     document = new Document(this);
-    // The undo history joins here, with refresh_undo_redo as its change callback.
+    history_ = std::make_unique<HistoryManager>(200);
+    history_manager = history_.get();
+    history_manager->on_change = [this] { refresh_undo_redo(); };
+    create_edit_menu();
     if (const QString icon = icon_path(); QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
     connect(document, &Document::document_loaded, this, &MainWindow::on_document_loaded);
@@ -144,21 +150,35 @@ void MainWindow::repeat_last_command()
     if (last_command) set_active_tool(last_command->first, last_command->second);
 }
 
-void MainWindow::undo()
+void MainWindow::create_edit_menu()
 {
-    // The history's undo runs here once it exists; until then there is nothing to undo.
-    print_msg(QString::fromUtf8("Rien à annuler."));
+    QMenu* edit = menuBar()->addMenu(QString::fromUtf8("Édition"));
+    action_undo = edit->addAction("Annuler", this, &MainWindow::undo);
+    action_undo->setShortcut(QKeySequence::Undo);
+    action_redo = edit->addAction(QString::fromUtf8("Rétablir"), this, &MainWindow::redo);
+    action_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
 
-void MainWindow::redo() { print_msg(QString::fromUtf8("Rien à rétablir.")); }
+void MainWindow::undo()
+{
+    if (!history_manager->undo()) print_msg(QString::fromUtf8("Rien à annuler."));
+}
+
+void MainWindow::redo()
+{
+    if (!history_manager->redo()) print_msg(QString::fromUtf8("Rien à rétablir."));
+}
 
 void MainWindow::refresh_undo_redo()
 {
     if (!action_undo || !action_redo) return;
-    action_undo->setEnabled(false);
-    action_redo->setEnabled(false);
-    action_undo->setText("Annuler");
-    action_redo->setText(QString::fromUtf8("Rétablir"));
+    const auto with_label = [](QString text, const QString& label) {
+        return label.isEmpty() ? text : text + ' ' + label;
+    };
+    action_undo->setEnabled(history_manager->can_undo());
+    action_redo->setEnabled(history_manager->can_redo());
+    action_undo->setText(with_label("Annuler", history_manager->undo_label()));
+    action_redo->setText(with_label(QString::fromUtf8("Rétablir"), history_manager->redo_label()));
 }
 
 void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
@@ -198,7 +218,7 @@ void MainWindow::refresh_title()
 
 void MainWindow::on_document_loaded()
 {
-    refresh_undo_redo();
+    history_manager->clear();
     refresh_layers();
     activate_selection();
     if (unit_group)

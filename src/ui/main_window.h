@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,6 +85,7 @@ protected:
 
 private:
     void create_docks();
+    void create_edit_menu();
     void on_document_loaded();
     void on_layers_changed();
     void on_units_changed();
@@ -91,6 +93,7 @@ private:
     void activate_selection();
     bool write_to(const QString& path);
 
+    std::unique_ptr<HistoryManager> history_;
     QString last_message_;
 };
 

@@ -1,4 +1,5 @@
 #include "core/document.h"
+#include "core/history.h"
 #include "core/settings.h"
 #include "core/support_env.h"
 #include "ui/canvas.h"
@@ -95,6 +96,58 @@ private slots:
         QCOMPARE(w.last_message(), QString::fromUtf8("Rien à annuler."));
         w.redo();
         QCOMPARE(w.last_message(), QString::fromUtf8("Rien à rétablir."));
+    }
+
+    void undo_redo_from_canvas_keys_and_edit_actions()
+    {
+        MainWindow w;
+        QCOMPARE(w.action_undo->text(), QString("Annuler"));
+        QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir"));
+        QVERIFY(!w.action_undo->isEnabled() && !w.action_redo->isEnabled());
+        QCOMPARE(w.canvas->history_manager, w.history_manager);
+        QCOMPARE(w.history_manager->max_depth, std::size_t(200));
+
+        dxf::Entity* line = w.document->add_line({0, 0}, {10, 5});
+        w.history_manager->add_command(std::make_unique<AddEntityCommand>(w.document, line, "Ligne"));
+        QCOMPARE(w.action_undo->text(), QString("Annuler Ligne"));
+        QVERIFY(w.action_undo->isEnabled());
+
+        // With the window active the Edit menu's shortcuts catch the keys; without, the canvas does.
+        for (bool shown : {false, true}) {
+            if (shown) {
+                w.show();
+                w.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                w.canvas->setFocus();
+            }
+            w.print_msg("-");
+            QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(!w.document->modelspace().contains(line));
+            QCOMPARE(w.last_message(), QString("-"));   // one undo, not a second one on an empty stack
+            QCOMPARE(w.action_undo->text(), QString("Annuler"));
+            QVERIFY(!w.action_undo->isEnabled());
+            QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir Ligne"));
+            QVERIFY(w.action_redo->isEnabled());
+            QTest::keyClick(w.canvas, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY(w.document->modelspace().contains(line));
+            QCOMPARE(w.action_undo->text(), QString("Annuler Ligne"));
+            QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir"));
+        }
+
+        w.print_msg("avant");
+        QTest::keyClick(w.canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(w.last_message(), QString::fromUtf8("Rien à rétablir."));
+        w.action_undo->trigger();
+        QVERIFY(!w.document->modelspace().contains(line));
+        QVERIFY(!w.action_undo->isEnabled());
+        w.undo();
+        QCOMPARE(w.last_message(), QString::fromUtf8("Rien à annuler."));
+
+        // A new drawing empties the history.
+        w.action_redo->trigger();
+        w.document->new_document();
+        QVERIFY(!w.history_manager->can_undo() && !w.history_manager->can_redo());
+        QCOMPARE(w.action_undo->text(), QString("Annuler"));
     }
 
     void theme_from_settings_and_switching()
