@@ -1,0 +1,82 @@
+// The base of every interactive tool: the protocol through which the canvas and the command
+// line drive a tool, the services every tool gets, the angular constraint (ORTHO and its Shift
+// inversion), the last point of a tool and the typed coordinates.
+#pragma once
+
+#include "tools/tool_host.h"
+
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QInputEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace korvel {
+
+// A decimal number with optional sign, fraction and exponent, blanks around allowed; finite only.
+std::optional<double> parse_number(const QString& text);
+
+// The point a typed entry stands for: "x,y", "@dx,dy", "dist<angle", "@dist<angle", or a bare
+// distance from `last_point` toward `cursor`. None when the text is not a coordinate.
+std::optional<QPointF> parse_typed_point(const QString& text, std::optional<QPointF> last_point, QPointF cursor);
+
+// Rounds a direction in degrees to the nearest multiple of `step` (0 counts as 45), exact halves
+// to the even multiple.
+double constrained_direction(double degrees, double step);
+// `position` turned about `base` onto the nearest allowed direction, at the same distance.
+QPointF constrain_to_step(QPointF base, QPointF position, double step);
+
+class BaseTool {
+public:
+    explicit BaseTool(ToolHost* canvas);
+    virtual ~BaseTool() = default;
+    BaseTool(const BaseTool&) = delete;
+    BaseTool& operator=(const BaseTool&) = delete;
+
+    ToolHost* canvas;
+    Document* document;
+
+    // Read by the canvas on every mouse move.
+    bool PICKS_ENTITIES = false;
+    bool SNAPS = true;
+
+    // The construction under way; the canvas and the last-point rule read these by name.
+    std::optional<QPointF> start_point;
+    std::optional<QPointF> p1;
+    std::optional<QPointF> center;
+    std::optional<QPointF> prev_point;
+    std::optional<QPointF> base_point;
+    std::vector<QPointF> points;
+
+    virtual void activate() {}
+    virtual void deactivate() {}
+    virtual void mousePressEvent(QMouseEvent*) {}
+    virtual void mouseMoveEvent(QMouseEvent*) {}
+    virtual void mouseReleaseEvent(QMouseEvent*) {}
+    // True when the tool consumed the key.
+    virtual bool keyPressEvent(QKeyEvent*) { return false; }
+    // True when an operation under way was abandoned.
+    virtual bool cancel() { return false; }
+    // True when an operation under way was ended.
+    virtual bool finish() { return cancel(); }
+    // A typed coordinate, replayed as a left click at that point. True when the text was taken.
+    virtual bool handle_command(const QString& text);
+
+    virtual std::optional<QPointF> tracking_base() const { return get_last_point(); }
+    // The first set of start_point, p1, center, prev_point, base_point; else the last of points.
+    std::optional<QPointF> get_last_point() const;
+
+protected:
+    void message(const QString& text) const;
+    QPointF scene_pos(const QMouseEvent* event) const;
+    QString active_layer() const;
+    // The angular constraint: active when exactly one of ORTHO and Shift holds.
+    QPointF constrain(const std::optional<QPointF>& base, QPointF position, const QInputEvent* event) const;
+    void set_cursor(Qt::CursorShape shape) const;
+};
+
+}  // namespace korvel
