@@ -86,6 +86,8 @@ public:
     void start_pan_mode();
     void stop_pan_mode();
     void escape();
+    // Removes the selected entities in one undoable step.
+    void delete_selected();
 
     bool zoom_window_armed() const { return zoom_window_armed_; }
     bool pan_armed() const { return pan_armed_; }
@@ -116,7 +118,6 @@ private:
     void update_scene_rect(const QRectF& also = {});
     void fit(const QRectF& box);
     void finish_current_tool();
-    void delete_selected();
     bool forward_to_command_line(QKeyEvent* event);
     void print_msg(const QString& text);
 
