@@ -156,8 +156,16 @@ void CommandLine::recall(int step)
 
 bool CommandLine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != input || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    if (watched != input) return QWidget::eventFilter(watched, event);
+    const int key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride
+                        ? static_cast<QKeyEvent*>(event)->key()
+                        : 0;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's Escape shortcut must not take the key from the entry, which clears itself first.
+        if (key == Qt::Key_Escape) event->accept();
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (key) {
     case Qt::Key_Up:
         recall(-1);
         return true;

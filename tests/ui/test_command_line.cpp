@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -227,6 +228,13 @@ private slots:
         f.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.w));
         f.w.set_active_tool("line");
+        // A window-wide Escape shortcut does not keep the entry from clearing itself.
+        auto* shortcut = new QAction(&f.w);
+        shortcut->setShortcut(Qt::Key_Escape);
+        connect(shortcut, &QAction::triggered, f.w.canvas, &Canvas::escape);
+        f.w.addAction(shortcut);
+        f.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
         QLineEdit* input = f.w.command_line->input;
         input->setFocus();
         input->setText("12,");
