@@ -192,6 +192,10 @@ private slots:
         // A polar point is seen from the origin, even while a line is under way.
         QVERIFY(enter(w, "10<90"));
         QVERIFY(near(lines(*w.document).back().p2(), QPointF(0, 10)));
+        // The start point itself is refused nothing: a LINE of zero length.
+        QVERIFY(enter(w, "@0,0"));
+        QCOMPARE(lines(*w.document).size(), std::size_t(4));
+        QCOMPARE(lines(*w.document).back().length(), 0.0);
     }
 
     void line_typed_point_takes_the_constraint()
@@ -263,6 +267,27 @@ private slots:
         QVERIFY(polyline_tool(w).points.empty());
         QVERIFY(w.document->modelspace().entities().empty());
         QVERIFY(!w.history_manager->can_undo());
+    }
+
+    void loading_a_drawing_ends_the_tool_first()
+    {
+        MainWindow w;
+        show_for_input(w);
+        Canvas& c = *w.canvas;
+        w.set_active_tool("polyline");
+        click(c, {200, 200});
+        click(c, {300, 200});
+        mouse_move(c, {300, 300});
+        w.document->new_document();
+        QCOMPARE(w.active_tool, std::optional<QString>("selection"));
+        QVERIFY(!polyline_tool(w).preview_item);
+        QVERIFY(polyline_tool(w).points.empty());
+        // The tool works again in the new drawing.
+        w.set_active_tool("polyline");
+        click(c, {200, 200});
+        click(c, {300, 200});
+        key(w, Qt::Key_Return);
+        QCOMPARE(polylines(*w.document).size(), std::size_t(1));
     }
 
     void polyline_closed_with_c()
