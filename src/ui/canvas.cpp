@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/units.h"
 #include "dxf/drawing.h"
+#include "tools/base_tool.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -23,7 +24,7 @@
 
 namespace korvel {
 
-Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), document(doc), scene(new QGraphicsScene(this))
+Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost(doc, new QGraphicsScene(this))
 {
     setScene(scene);
     setRenderHint(QPainter::Antialiasing);
@@ -45,6 +46,11 @@ MainWindow* Canvas::main_window() const { return qobject_cast<MainWindow*>(windo
 void Canvas::print_msg(const QString& text)
 {
     if (MainWindow* w = main_window()) w->print_msg(text);
+}
+
+void Canvas::set_active_tool(const QString& name)
+{
+    if (MainWindow* w = main_window()) w->set_active_tool(name);
 }
 
 QPointF Canvas::to_drawing(QPointF viewport_pos) const
@@ -95,7 +101,7 @@ void Canvas::show_dimension_tooltip(QPointF position, const QString& text)
 {
     dim_tooltip->setHtml(QString("<div style=\"background:%1; color:%2; padding:3px 6px; border:1px solid %3; "
                                  "border-radius:4px; font-family:Consolas, monospace; font-size:11px; "
-                                 "font-weight:bold;\">%4</div>")
+                                 "font-weight:bold; white-space:pre;\">%4</div>")
                              .arg(theme::css("tooltip_bg"), theme::css("tooltip_fg"), theme::css("tooltip_border"),
                                   text.toHtmlEscaped()));
     dim_tooltip->setPos(position);
@@ -292,15 +298,16 @@ void Canvas::escape()
         stop_pan_mode();
         return;
     }
-    // The in-place editor and the active tool's cancel join here when they exist.
+    // The in-place editor is abandoned here once it exists.
+    if (current_tool && current_tool->cancel()) return;
     scene->clearSelection();
-    if (MainWindow* w = main_window()) w->set_active_tool("selection");
+    set_active_tool("selection");
 }
 
 void Canvas::finish_current_tool()
 {
-    // A tool that finishes an operation under way stops here once tools exist.
-    if (MainWindow* w = main_window()) w->set_active_tool("selection");
+    if (current_tool && current_tool->finish()) return;
+    set_active_tool("selection");
 }
 
 void Canvas::delete_selected()
@@ -355,7 +362,8 @@ void Canvas::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // The editing overlay's handles and the current tool take the press here once they exist.
+    // The editing overlay's handles take the press here once they exist.
+    if (current_tool) current_tool->mousePressEvent(event);
     if (dragMode() != QGraphicsView::RubberBandDrag) {
         event->accept();
         return;
@@ -390,9 +398,15 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF raw = to_drawing(event->position());
-    // Snapping, tracking and hover join here with their engines; until then the raw position.
     current_snap_pos = raw;
-    emit mouse_moved(raw);
+    if (current_tool && !current_tool->SNAPS) {
+        hide_snap_marker();
+        // The tracking guides and the hover are cleared here once they exist.
+    }
+    // Otherwise snapping, tracking and hover join here with their engines; until then the raw position.
+    emit mouse_moved(*current_snap_pos);
+    // A handle drag of the editing overlay takes the move here once overlays exist.
+    if (current_tool) current_tool->mouseMoveEvent(event);
     QGraphicsView::mouseMoveEvent(event);
 }
 
@@ -414,6 +428,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (current_tool) current_tool->mouseReleaseEvent(event);
     QGraphicsView::mouseReleaseEvent(event);
 }
 
@@ -440,7 +455,13 @@ void Canvas::keyPressEvent(QKeyEvent* event)
         QGraphicsView::keyPressEvent(event);
         return;
     }
-    // The current tool is offered the key here once tools exist.
+    if (current_tool) {
+        event->ignore();
+        if (current_tool->keyPressEvent(event) || event->isAccepted()) {
+            event->accept();
+            return;
+        }
+    }
     event->accept();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {

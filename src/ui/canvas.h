@@ -3,6 +3,8 @@
 // feedback overlays, and routes every mouse and key event in a fixed priority.
 #pragma once
 
+#include "tools/tool_host.h"
+
 #include <QGraphicsView>
 #include <QColor>
 #include <QPointF>
@@ -18,12 +20,10 @@ namespace dxf { class Entity; }
 
 namespace korvel {
 
-class Document;
-class HistoryManager;
 class BaseTool;
 class MainWindow;
 
-class Canvas : public QGraphicsView {
+class Canvas : public QGraphicsView, public ToolHost {
     Q_OBJECT
 
 public:
@@ -33,9 +33,8 @@ public:
 
     explicit Canvas(Document* document, QWidget* parent = nullptr);
 
-    Document* document;
-    HistoryManager* history_manager = nullptr;
-    QGraphicsScene* scene;
+    // The field, not QGraphicsView::scene().
+    using ToolHost::scene;
 
     bool show_grid = true;
     bool show_axes = true;
@@ -45,9 +44,6 @@ public:
     double snap_tolerance_px = 10.0;
     QStringList active_snap_modes;
     bool snapping_enabled = true;
-    std::optional<QPointF> current_snap_pos;
-    bool ortho_enabled = false;
-    double polar_step = 45.0;
     bool tracking_enabled = true;
     std::vector<QPointF> tracking_origins;
     bool hover_highlight = true;
@@ -62,14 +58,15 @@ public:
     double zoom() const;
     void set_tool(BaseTool* tool) { current_tool = tool; }
 
-    void show_dimension_tooltip(QPointF position, const QString& text);
-    void hide_dimension_tooltip();
+    QGraphicsView* view() override { return this; }
+    void show_dimension_tooltip(QPointF position, const QString& text) override;
+    void hide_dimension_tooltip() override;
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
-    QString format_length(double length) const;
+    QString format_length(double length) const override;
     // The colour of the tools' preview pens: the active layer's, unless that is black/white or
     // BYLAYER/BYBLOCK, which give the theme's preview colour.
-    QColor get_preview_color() const;
+    QColor get_preview_color() const override;
     QString format_dimensions(double w, double h) const;
 
     void apply_snap_settings();
@@ -88,6 +85,8 @@ public:
     void escape();
     // Removes the selected entities in one undoable step.
     void delete_selected();
+    void print_msg(const QString& text) override;
+    void set_active_tool(const QString& name) override;
 
     bool zoom_window_armed() const { return zoom_window_armed_; }
     bool pan_armed() const { return pan_armed_; }
@@ -119,7 +118,6 @@ private:
     void fit(const QRectF& box);
     void finish_current_tool();
     bool forward_to_command_line(QKeyEvent* event);
-    void print_msg(const QString& text);
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

@@ -8,6 +8,8 @@
 #include "core/document.h"
 #include "core/history.h"
 #include "core/settings.h"
+#include "tools/draw_tools.h"
+#include "tools/selection_tool.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -63,13 +65,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(canvas);
 
     create_docks();
-    // Tools are registered here as they arrive; the tool panel, menus and toolbar follow.
+    create_tools();
+    // The tool panel, menus and toolbar follow here.
 
     active_tool.reset();
     active_sub_mode.reset();
     last_command.reset();
     current_tool = nullptr;
-    activate_selection();
+    set_active_tool("selection");
 
     statusBar();
     refresh_layers();
@@ -103,6 +106,13 @@ void MainWindow::create_docks()
     command_dock->widget()->setMinimumHeight(90);
 }
 
+void MainWindow::create_tools()
+{
+    tools["selection"] = std::make_unique<SelectionTool>(canvas);
+    tools["line"] = std::make_unique<LineTool>(canvas);
+    tools["polyline"] = std::make_unique<PolylineTool>(canvas);
+}
+
 void MainWindow::print_msg(const QString& text)
 {
     last_message_ = text;
@@ -124,30 +134,26 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
         print_msg("Outil inconnu : " + tool_name);
         return;
     }
-    BaseTool* tool = it->second;
+    BaseTool* tool = it->second.get();
     if (active_tool == tool_name && current_tool == tool) {
         // The circle and shape tools take their sub-mode here once they exist.
         if (sub_mode) active_sub_mode = sub_mode;
         update_check_marks();
         return;
     }
-    // The former tool's deactivate is called here once tools exist.
+    if (current_tool) current_tool->deactivate();
     active_tool = tool_name;
     active_sub_mode = sub_mode;
     current_tool = tool;
     if (tool_name != "selection") last_command = std::make_pair(tool_name, sub_mode);
     canvas->set_tool(tool);
-    // Sub-mode, activate and the grip overlay follow here once tools exist.
+    // The circle and shape tools take their sub-mode here once they exist.
+    tool->activate();
+    // The grip overlay is rebuilt here once it exists.
     update_check_marks();
     canvas->setFocus();
 }
 
-void MainWindow::activate_selection()
-{
-    // Skipped while the selection tool is not registered yet, rather than greeting every start
-    // with "Outil inconnu : selection".
-    if (tools.count("selection")) set_active_tool("selection");
-}
 
 void MainWindow::update_check_marks()
 {
@@ -231,7 +237,7 @@ void MainWindow::on_document_loaded()
 {
     history_manager->clear();
     refresh_layers();
-    activate_selection();
+    set_active_tool("selection");
     if (unit_group)
         for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
     refresh_title();

@@ -48,7 +48,7 @@ public:
     QDockWidget* command_dock = nullptr;
     QDockWidget* tool_dock = nullptr;
 
-    std::map<QString, BaseTool*> tools;
+    std::map<QString, std::unique_ptr<BaseTool>> tools;
     std::optional<QString> active_tool;
     std::optional<QString> active_sub_mode;
     BaseTool* current_tool = nullptr;
@@ -90,11 +90,11 @@ protected:
 private:
     void create_docks();
     void create_edit_menu();
+    void create_tools();
     void on_document_loaded();
     void on_layers_changed();
     void on_units_changed();
     void update_check_marks();
-    void activate_selection();
     bool write_to(const QString& path);
 
     std::unique_ptr<HistoryManager> history_;

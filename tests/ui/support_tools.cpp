@@ -1,0 +1,113 @@
+#include "support_tools.h"
+
+#include "core/document.h"
+#include "dxf/entities.h"
+#include "tools/base_tool.h"
+#include "ui/canvas.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+namespace korvel::test {
+
+void show_for_input(MainWindow& w)
+{
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.canvas->setFocus();
+    QCOMPARE(w.canvas->zoom(), 1.0);
+}
+
+QPointF drawing_at(const Canvas& c, QPoint pixel) { return c.viewportTransform().inverted().map(QPointF(pixel)); }
+
+namespace {
+
+void send_mouse(Canvas& c, QEvent::Type type, QPoint pixel, Qt::MouseButton button, Qt::MouseButtons buttons,
+                Qt::KeyboardModifiers modifiers)
+{
+    QWidget* vp = c.viewport();
+    QMouseEvent ev(type, QPointF(pixel), vp->mapToGlobal(QPointF(pixel)), button, buttons, modifiers);
+    QApplication::sendEvent(vp, &ev);
+}
+
+}  // namespace
+
+void mouse_move(Canvas& c, QPoint pixel, Qt::KeyboardModifiers modifiers)
+{
+    send_mouse(c, QEvent::MouseMove, pixel, Qt::NoButton, Qt::NoButton, modifiers);
+}
+
+void click(Canvas& c, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    mouse_move(c, pixel, modifiers);
+    send_mouse(c, QEvent::MouseButtonPress, pixel, button, button, modifiers);
+    send_mouse(c, QEvent::MouseButtonRelease, pixel, button, Qt::NoButton, modifiers);
+}
+
+void key(MainWindow& w, int k, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : w.canvas, static_cast<Qt::Key>(k), modifiers);
+}
+
+bool enter(MainWindow& w, const QString& text)
+{
+    if (auto* input = w.command_dock->findChild<QLineEdit*>()) {
+        for (QChar ch : text) {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClicks(target ? target : w.canvas, QString(ch));
+        }
+        QTest::keyClick(input, Qt::Key_Return);
+        return true;
+    }
+    static const std::map<QString, QString> commands = {
+        {"L", "line"}, {"LINE", "line"}, {"LIGNE", "line"},
+        {"P", "polyline"}, {"PL", "polyline"}, {"POLYLINE", "polyline"}, {"POLYLIGNE", "polyline"},
+        {"S", "selection"}, {"SEL", "selection"}};
+    if (const auto it = commands.find(text.trimmed().toUpper()); it != commands.end()) {
+        w.set_active_tool(it->second);
+        return true;
+    }
+    return w.canvas->current_tool && w.canvas->current_tool->handle_command(text);
+}
+
+std::vector<QLineF> lines(const Document& d)
+{
+    std::vector<QLineF> out;
+    for (const dxf::Entity* e : d.modelspace().entities()) {
+        if (e->type() != "LINE") continue;
+        const dxf::Vec3 a = e->get_point(10).value_or(dxf::Vec3{});
+        const dxf::Vec3 b = e->get_point(11).value_or(dxf::Vec3{});
+        out.emplace_back(a.x, a.y, b.x, b.y);
+    }
+    return out;
+}
+
+std::vector<Polyline> polylines(const Document& d)
+{
+    std::vector<Polyline> out;
+    for (const dxf::Entity* e : d.modelspace().entities()) {
+        if (e->type() != "LWPOLYLINE") continue;
+        Polyline p;
+        for (const dxf::LwVertex& v : dxf::lwpolyline_vertices(*e)) p.vertices.emplace_back(v.x, v.y);
+        p.closed = dxf::is_closed(*e);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+bool near(QPointF a, QPointF b, double tolerance)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+}  // namespace korvel::test

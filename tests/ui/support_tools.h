@@ -1,0 +1,46 @@
+// Driving the real main window as a user would: mouse on the canvas, keys where the focus is,
+// typed commands and coordinates.
+#pragma once
+
+#include <QLineF>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+
+#include <vector>
+
+namespace korvel {
+class Canvas;
+class Document;
+class MainWindow;
+}
+
+namespace korvel::test {
+
+// Shows the window at a known size and zoom 1, focused on the canvas.
+void show_for_input(MainWindow& w);
+
+// The drawing point under a viewport pixel.
+QPointF drawing_at(const Canvas& c, QPoint pixel);
+void mouse_move(Canvas& c, QPoint pixel, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A move to the pixel, then a press and a release there.
+void click(Canvas& c, QPoint pixel, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key pressed where the keyboard focus is (the canvas when nothing has it).
+void key(MainWindow& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Types `text` and Return as a user does: on the canvas, which hands it to the command line.
+// While the window has no command line, command words activate their tool and other text goes
+// to the active tool's handle_command, and the result says whether it was taken.
+bool enter(MainWindow& w, const QString& text);
+
+struct Polyline {
+    std::vector<QPointF> vertices;
+    bool closed = false;
+};
+std::vector<QLineF> lines(const Document& d);
+std::vector<Polyline> polylines(const Document& d);
+
+bool near(QPointF a, QPointF b, double tolerance = 1e-9);
+
+}  // namespace korvel::test

@@ -1,0 +1,98 @@
+// Whole drawing sessions as a user works: commands and coordinates typed on the canvas, clicks,
+// Escape, Enter, and the Edit menu following the history.
+#include "core/support_env.h"
+#include "support_tools.h"
+
+#include "core/document.h"
+#include "core/history.h"
+#include "tools/base_tool.h"
+#include "ui/canvas.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QTest>
+
+using namespace korvel;
+using namespace korvel::test;
+
+class TestDrawingSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { use_private_settings(); }
+
+    void chain_of_lines()
+    {
+        MainWindow w;
+        show_for_input(w);
+        Canvas& c = *w.canvas;
+        QVERIFY(enter(w, "l"));
+        QCOMPARE(w.active_tool, std::optional<QString>("line"));
+        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin)."));
+
+        const QPoint a(250, 400), b(450, 300);
+        click(c, a);
+        click(c, b);
+        QVERIFY(enter(w, "@100,0"));
+        key(w, Qt::Key_Escape);
+        QCOMPARE(w.last_message(), QString("Ligne terminee."));
+        QCOMPARE(w.active_tool, std::optional<QString>("line"));
+
+        const QPointF pa = drawing_at(c, a), pb = drawing_at(c, b);
+        const auto drawn = lines(*w.document);
+        QCOMPARE(drawn.size(), std::size_t(2));
+        QCOMPARE(drawn[0], QLineF(pa, pb));
+        QCOMPARE(drawn[1], QLineF(pb, pb + QPointF(100, 0)));
+        QCOMPARE(w.action_undo->text(), QString("Annuler Ligne"));
+        QVERIFY(w.action_undo->isEnabled());
+        QVERIFY(w.windowTitle().startsWith("Sans titre*"));
+
+        w.action_undo->trigger();
+        QCOMPARE(lines(*w.document), std::vector<QLineF>({QLineF(pa, pb)}));
+        QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir Ligne"));
+        QCOMPARE(w.action_undo->text(), QString("Annuler Ligne"));
+
+        key(w, Qt::Key_Escape);
+        QCOMPARE(w.active_tool, std::optional<QString>("selection"));
+        key(w, Qt::Key_Enter);
+        QCOMPARE(w.active_tool, std::optional<QString>("line"));
+        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin)."));
+    }
+
+    void closed_polyline_from_typed_points()
+    {
+        MainWindow w;
+        show_for_input(w);
+        Canvas& c = *w.canvas;
+        QVERIFY(enter(w, "LIGNE"));
+        QCOMPARE(w.active_tool, std::optional<QString>("line"));
+        click(c, {300, 300});
+        QVERIFY(enter(w, "POLYLIGNE"));   // the line under way is dropped
+        QCOMPARE(w.active_tool, std::optional<QString>("polyline"));
+        QVERIFY(enter(w, "0,0"));
+        QVERIFY(enter(w, "@50,0"));
+        QVERIFY(enter(w, "PL"));   // already active: the vertices stay
+        QVERIFY(enter(w, "@0,30"));
+        QCOMPARE(w.last_message(), QString("Point 3 ajoute. C=Fermer, Entree=Terminer."));
+        // A typed point leaves the keyboard in the command line; the polyline's own keys are
+        // pressed on the drawing.
+        c.setFocus();
+        key(w, Qt::Key_C);
+        QCOMPARE(w.last_message(), QString("Polyligne fermee creee (3 points)."));
+        QVERIFY(lines(*w.document).empty());
+        const auto drawn = polylines(*w.document);
+        QCOMPARE(drawn.size(), std::size_t(1));
+        QVERIFY(drawn[0].closed);
+        QCOMPARE(drawn[0].vertices, std::vector<QPointF>({QPointF(0, 0), QPointF(50, 0), QPointF(50, 30)}));
+        QCOMPARE(w.action_undo->text(), QString("Annuler Polyligne"));
+        QCOMPARE(w.history_manager->undo_stack.size(), std::size_t(1));
+
+        key(w, Qt::Key_Escape);
+        QCOMPARE(w.active_tool, std::optional<QString>("selection"));
+        key(w, Qt::Key_Space);
+        QCOMPARE(w.active_tool, std::optional<QString>("polyline"));
+    }
+};
+
+QTEST_MAIN(TestDrawingSession)
+#include "test_drawing_session.moc"
