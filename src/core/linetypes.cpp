@@ -1,66 +1,95 @@
 #include "linetypes.h"
 
 #include "dxf/drawing.h"
+#include "dxf/linetypes.h"
+
+#include <QHash>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvel::linetypes {
-
-std::span<const Definition> standard_definitions()
-{
-    static const std::vector<Definition> defs = {
-        {"CONTINUOUS", "Solid line", {0.0}},
-        {"DASHED", "Dashed __ __ __ __", {0.75, 0.5, -0.25}},
-        {"DASHED2", "Dashed (.5x) _ _ _ _", {0.375, 0.25, -0.125}},
-        {"HIDDEN", "Hidden __ __ __ __", {0.375, 0.25, -0.125}},
-        {"CENTER", "Center ____ _ ____ _", {2.0, 1.25, -0.25, 0.25, -0.25}},
-        {"CENTER2", "Center (.5x) ___ _ ___ _", {1.125, 0.75, -0.125, 0.125, -0.125}},
-        {"DASHDOT", "Dash dot __ . __ . __", {1.0, 0.5, -0.25, 0.0, -0.25}},
-        {"DOT", "Dot . . . . . . . .", {0.25, 0.0, -0.25}},
-        {"PHANTOM", "Phantom ____ _ _ ____ _ _", {2.5, 1.25, -0.25, 0.25, -0.25, 0.25, -0.25}},
-        {"DIVIDE", "Divide __ . . __ . . __", {1.25, 0.5, -0.25, 0.0, -0.25, 0.0, -0.25}},
-        {"BORDER", "Border __ __ . __ __ .", {1.75, 0.5, -0.25, 0.5, -0.25, 0.0, -0.25}},
-    };
-    return defs;
-}
-
-namespace {
-
-constexpr std::string_view SUBCLASS = "AcDbLinetypeTableRecord";
-
-void fill(dxf::Entity& rec, const Definition& def)
-{
-    // Records read from files without subclass markers keep their data unmarked.
-    const std::string_view sc = rec.subclass_range(SUBCLASS) ? SUBCLASS : std::string_view{};
-    const std::size_t dashes = def.pattern.size() - 1;
-    rec.set_str(3, def.description, sc);
-    rec.set_int(72, 65, sc);
-    rec.set_int(73, static_cast<std::int64_t>(dashes), sc);
-    rec.set_real(40, def.pattern.front(), sc);
-    while (rec.remove(49, sc)) {}
-    while (rec.remove(74, sc)) {}
-    std::vector<dxf::Tag> tags;
-    for (std::size_t i = 1; i < def.pattern.size(); ++i) {
-        tags.push_back(dxf::Tag::make_real(49, def.pattern[i]));
-        tags.push_back(dxf::Tag::make_int(74, 0));
-    }
-    auto& all = rec.tags();
-    const auto range = rec.subclass_range(SUBCLASS);
-    const std::size_t at = range ? range->second : rec.xdata_start();
-    all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), tags.begin(), tags.end());
-}
-
-}  // namespace
 
 void ensure_linetypes(dxf::Drawing& drawing)
 {
     dxf::Table* table = drawing.table("LTYPE");
     if (!table) return;
-    for (const Definition& def : standard_definitions()) {
+    for (const dxf::LinetypeDef& def : dxf::standard_linetypes()) {
         if (table->has(def.name)) continue;
         try {
-            if (dxf::Entity* rec = table->add(def.name)) fill(*rec, def);
+            dxf::add_linetype(drawing, def);
         } catch (const dxf::Error&) {
         }
     }
+}
+
+QStringList available(const dxf::Drawing& drawing)
+{
+    QStringList names;
+    if (const dxf::Table* table = drawing.table("LTYPE"))
+        for (const dxf::Entity* rec : table->records())
+            if (auto name = rec->get_str(2)) names << QString::fromUtf8(name->data(), qsizetype(name->size())).toUpper();
+    names.removeDuplicates();
+    QStringList out;
+    for (std::string_view offered : OFFERED) {
+        const QString n = QString::fromLatin1(offered.data(), qsizetype(offered.size()));
+        if (names.removeAll(n) > 0) out << n;
+    }
+    names.sort();
+    return out + names;
+}
+
+QString effective_linetype(const dxf::Drawing& drawing, const dxf::Entity& entity)
+{
+    const QString own = QString::fromUtf8(entity.linetype().data(), qsizetype(entity.linetype().size())).toUpper();
+    if (!own.isEmpty() && own != "BYLAYER" && own != "BYBLOCK") return own;
+    const dxf::Table* layers = drawing.layers();
+    const dxf::Entity* layer = layers ? layers->get(entity.layer()) : nullptr;
+    if (!layer) return QStringLiteral("CONTINUOUS");
+    const std::string_view lt = layer->get_str(6).value_or("");
+    if (lt.empty()) return QStringLiteral("CONTINUOUS");
+    return QString::fromUtf8(lt.data(), qsizetype(lt.size())).toUpper();
+}
+
+namespace {
+
+std::optional<QVector<qreal>> compute_pattern(const QString& name)
+{
+    const QByteArray key = (name.isEmpty() ? QStringLiteral("CONTINUOUS") : name).toUtf8();
+    const dxf::LinetypeDef* def = dxf::find_standard_linetype(std::string_view(key.data(), std::size_t(key.size())));
+    if (!def) return std::nullopt;
+    QVector<qreal> values;
+    for (std::size_t i = 1; i < def->pattern.size(); ++i)
+        if (std::abs(def->pattern[i]) > 1e-9) values << std::abs(def->pattern[i]);
+    if (values.isEmpty()) return std::nullopt;
+    if (values.size() % 2 == 1) values << values.back();
+    qreal total = 0;
+    for (qreal v : values) total += v;
+    for (qreal& v : values) v = std::max(0.5, v * PATTERN_LENGTH_PX / total);
+    return values;
+}
+
+}  // namespace
+
+const std::optional<QVector<qreal>>& dash_pattern(const QString& name)
+{
+    // Shared by every drawing for the whole run; the GUI thread is the only caller.
+    static QHash<QString, std::optional<QVector<qreal>>> cache;
+    const QString key = name.toUpper();
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.insert(key, compute_pattern(key));
+    return *it;
+}
+
+void apply_to_pen(QPen& pen, const QString& name)
+{
+    const std::optional<QVector<qreal>>& pattern = dash_pattern(name);
+    if (!pattern) return;
+    const qreal width = pen.widthF() > 0 ? pen.widthF() : 1.0;
+    QVector<qreal> scaled = *pattern;
+    for (qreal& v : scaled) v /= width;
+    pen.setDashPattern(scaled);
 }
 
 }  // namespace korvel::linetypes

@@ -35,6 +35,9 @@ Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), document
     apply_snap_settings();
     setBackgroundBrush(theme::color("background"));
     create_overlays();
+    connect(document, &Document::entity_added, this, &Canvas::on_entity_added);
+    connect(document, &Document::entity_removed, this, &Canvas::on_entity_removed);
+    connect(document, &Document::entity_modified, this, &Canvas::on_entity_modified);
     connect(document, &Document::document_loaded, this, &Canvas::on_document_loaded);
 }
 
@@ -78,12 +81,15 @@ void Canvas::create_overlays()
 void Canvas::on_document_loaded()
 {
     scene->clear();
+    items_map.clear();
+    entity_from_item.clear();
     zoom_window_item_ = nullptr;
     zoom_window_origin_.reset();
     lineweight_px_per_mm = SCREEN_PX_PER_MM;
     setBackgroundBrush(theme::color("background"));
     current_snap_pos.reset();
     create_overlays();
+    populate_scene();
 }
 
 std::vector<QGraphicsItem*> Canvas::overlay_items() const

@@ -8,9 +8,19 @@
 #include <QPointF>
 #include <QStringList>
 
+#include <array>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include <QPainterPath>
+#include <QPen>
+
+#include "entity_style.h"
+
+class QGraphicsItem;
 class QGraphicsRectItem;
 class QGraphicsTextItem;
 
@@ -29,13 +39,22 @@ class Canvas : public QGraphicsView {
 public:
     static constexpr double MIN_ZOOM = 0.0001;
     static constexpr double MAX_ZOOM = 1000000.0;
-    static constexpr double SCREEN_PX_PER_MM = 96.0 / 25.4;
+    static constexpr double SCREEN_PX_PER_MM = korvel::SCREEN_PX_PER_MM;
+    // The entity types whose outline can bound a region.
+    static constexpr std::array<std::string_view, 8> BOUNDARY_TYPES = {
+        "LINE", "ARC", "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "INSERT"};
 
     explicit Canvas(Document* document, QWidget* parent = nullptr);
 
     Document* document;
     HistoryManager* history_manager = nullptr;
     QGraphicsScene* scene;
+
+    // Entity -> top-level item and back; both always hold the same pairs.
+    std::unordered_map<dxf::Entity*, QGraphicsItem*> items_map;
+    std::unordered_map<QGraphicsItem*, dxf::Entity*> entity_from_item;
+    // Set while one entity's item is replaced: selection changes are then not acted on.
+    bool rebuilding = false;
 
     bool show_grid = true;
     bool show_axes = true;
@@ -94,6 +113,30 @@ public:
 
     std::vector<QGraphicsItem*> overlay_items() const;
 
+    // Scene items of the entities (canvas_scene.cpp).
+    QGraphicsItem* create_item(dxf::Entity* entity);
+    // A ghost of the entity for a tool, not selectable; `pen` replaces the pens of the item and of
+    // a group's direct children. The caller adds it to the scene and removes it.
+    QGraphicsItem* create_preview_item(dxf::Entity* entity, const std::optional<QPen>& pen = std::nullopt);
+    std::optional<QPainterPath> boundary_path(dxf::Entity* entity) const;
+    std::vector<std::pair<dxf::Entity*, QPainterPath>> boundary_paths() const;
+
+    // Styles (canvas_scene.cpp).
+    QColor get_entity_color(dxf::Entity* entity) const;
+    std::int64_t get_entity_lineweight(dxf::Entity* entity) const;
+    void apply_style(QGraphicsItem* item, dxf::Entity* entity,
+                     std::optional<double> export_auto_width_px = std::nullopt) const;
+    void update_styles(std::optional<double> export_auto_width_px = std::nullopt,
+                       std::optional<double> px_per_mm = std::nullopt);
+    void apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const;
+    void update_layer_states();
+
+public slots:
+    void on_entity_added(dxf::Entity* entity);
+    void on_entity_removed(dxf::Entity* entity);
+    void on_entity_modified(dxf::Entity* entity);
+    void on_document_loaded();
+
 signals:
     void mouse_moved(QPointF position);
 
@@ -110,7 +153,12 @@ protected:
 
 private:
     void create_overlays();
-    void on_document_loaded();
+    // Items of every model-space entity, the scene rectangle set from their extent first.
+    void populate_scene();
+    void add_entity_item(dxf::Entity* entity);
+    void remove_entity_item(dxf::Entity* entity);
+    // Grows the scene rectangle to hold `rect`; Qt's spatial index is built on that rectangle.
+    void grow_scene_rect(const QRectF& rect);
     MainWindow* main_window() const;
     QPointF to_drawing(QPointF viewport_pos) const;
     // Keeps the view's scene rectangle a few viewports larger than what is shown, so that

@@ -214,6 +214,7 @@ void MainWindow::apply_preferences()
 void MainWindow::set_canvas_theme(const QString& name)
 {
     canvas->set_theme(name);
+    canvas->update_styles();
     const QString current = theme::current_name();
     if (theme_group)
         for (QAction* a : theme_group->actions()) a->setChecked(a->data().toString() == current);
@@ -241,7 +242,8 @@ void MainWindow::on_document_loaded()
 void MainWindow::on_layers_changed()
 {
     refresh_layers();
-    canvas->scene->update();
+    canvas->update_styles();
+    canvas->update_layer_states();
 }
 
 void MainWindow::on_units_changed()

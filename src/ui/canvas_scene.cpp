@@ -1,0 +1,246 @@
+// The canvas's entity items: scene synchronisation with the document, previews, outlines and
+// styles.
+#include "canvas.h"
+
+#include "entity_items.h"
+#include "entity_style.h"
+
+#include "core/document.h"
+#include "dxf/drawing.h"
+
+#include <QDebug>
+#include <QGraphicsScene>
+
+#include <algorithm>
+
+namespace korvel {
+
+namespace {
+
+void report_failure(const dxf::Entity& entity, const char* error)
+{
+    qWarning().noquote() << QString::fromUtf8("Affichage impossible pour %1 : %2")
+                                .arg(QString::fromUtf8(entity.type().data(), qsizetype(entity.type().size())),
+                                     QString::fromUtf8(error));
+}
+
+QRectF padded(const QRectF& r, double fraction)
+{
+    const double m = std::max(fraction * std::max(r.width(), r.height()), 1.0);
+    return r.adjusted(-m, -m, m, m);
+}
+
+}  // namespace
+
+QGraphicsItem* Canvas::create_item(dxf::Entity* entity)
+{
+    if (!entity) return nullptr;
+    return build_entity_item(*entity, StyleOptions{lineweight_px_per_mm, std::nullopt});
+}
+
+QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optional<QPen>& pen)
+{
+    QGraphicsItem* item = nullptr;
+    try {
+        item = create_item(entity);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!item) return nullptr;
+    item->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    if (pen) {
+        auto give_pen = [&](QGraphicsItem* it) {
+            if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(it)) shape->setPen(*pen);
+            else if (auto* line = dynamic_cast<QGraphicsLineItem*>(it)) line->setPen(*pen);
+        };
+        if (dynamic_cast<QGraphicsItemGroup*>(item)) {
+            for (QGraphicsItem* child : item->childItems()) give_pen(child);
+        } else {
+            give_pen(item);
+        }
+    }
+    return item;
+}
+
+void Canvas::add_entity_item(dxf::Entity* entity)
+{
+    QGraphicsItem* item = nullptr;
+    try {
+        item = create_item(entity);
+    } catch (const std::exception& e) {
+        report_failure(*entity, e.what());
+        return;
+    }
+    if (!item) return;
+    scene->addItem(item);
+    items_map.emplace(entity, item);
+    entity_from_item.emplace(item, entity);
+    apply_layer_state(entity, item);
+}
+
+void Canvas::remove_entity_item(dxf::Entity* entity)
+{
+    const auto it = items_map.find(entity);
+    if (it == items_map.end()) return;
+    QGraphicsItem* item = it->second;
+    items_map.erase(it);
+    entity_from_item.erase(item);
+    scene->removeItem(item);
+    delete item;
+}
+
+void Canvas::grow_scene_rect(const QRectF& rect)
+{
+    if (rect.isEmpty() && rect.isNull()) return;
+    const QRectF current = scene->sceneRect();
+    if (current.contains(rect)) return;
+    scene->setSceneRect(padded(current.united(rect), 0.25));
+}
+
+void Canvas::on_entity_added(dxf::Entity* entity)
+{
+    if (!entity || items_map.count(entity) || !entity->alive()) return;
+    add_entity_item(entity);
+    if (const auto it = items_map.find(entity); it != items_map.end()) grow_scene_rect(it->second->sceneBoundingRect());
+}
+
+void Canvas::on_entity_removed(dxf::Entity* entity) { remove_entity_item(entity); }
+
+void Canvas::on_entity_modified(dxf::Entity* entity)
+{
+    const auto it = items_map.find(entity);
+    if (it == items_map.end()) return;
+    const bool selected = it->second->isSelected();
+    struct Flag {
+        bool& value;
+        explicit Flag(bool& v) : value(v) { value = true; }
+        ~Flag() { value = false; }
+    } guard(rebuilding);
+    remove_entity_item(entity);
+    on_entity_added(entity);
+    if (selected)
+        if (const auto now = items_map.find(entity); now != items_map.end()) now->second->setSelected(true);
+}
+
+void Canvas::populate_scene()
+{
+    // The scene rectangle is set from the drawing's extent before any item joins the scene:
+    // Qt's spatial index is cut along that rectangle.
+    std::vector<std::pair<dxf::Entity*, QGraphicsItem*>> built;
+    built.reserve(document->modelspace().entities().size());
+    QRectF extent;
+    for (dxf::Entity* entity : document->modelspace().entities()) {
+        if (!entity->alive()) continue;
+        QGraphicsItem* item = nullptr;
+        try {
+            item = create_item(entity);
+        } catch (const std::exception& e) {
+            report_failure(*entity, e.what());
+        }
+        if (!item) continue;
+        built.emplace_back(entity, item);
+        extent = extent.united(item->sceneBoundingRect());
+    }
+    if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.1));
+    for (const auto& [entity, item] : built) {
+        if (items_map.count(entity)) {
+            delete item;
+            continue;
+        }
+        scene->addItem(item);
+        items_map.emplace(entity, item);
+        entity_from_item.emplace(item, entity);
+        apply_layer_state(entity, item);
+    }
+}
+
+std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const
+{
+    if (!entity || !entity->alive()) return std::nullopt;
+    const std::string_view t = entity->type();
+    if (std::find(BOUNDARY_TYPES.begin(), BOUNDARY_TYPES.end(), t) == BOUNDARY_TYPES.end()) return std::nullopt;
+    auto point = [&](int code) {
+        const dxf::Vec3 p = entity->get_point(code).value_or(dxf::Vec3{});
+        return QPointF(p.x, p.y);
+    };
+    QPainterPath path;
+    if (t == "LINE") {
+        path.moveTo(point(10));
+        path.lineTo(point(11));
+    } else if (t == "CIRCLE") {
+        const double r = entity->get_real(40).value_or(0.0);
+        path.addEllipse(point(10), r, r);
+    } else if (t == "ARC") {
+        path = arc_path(point(10), entity->get_real(40).value_or(0.0), entity->get_real(50).value_or(0.0),
+                        entity->get_real(51).value_or(0.0));
+    } else if (t == "LWPOLYLINE") {
+        path = lwpolyline_path(*entity);
+    } else if (t == "POLYLINE") {
+        path = polyline_path(*entity);
+    } else if (t == "ELLIPSE" || t == "SPLINE") {
+        path = flattened_path(*entity);
+    } else {
+        const auto it = items_map.find(entity);
+        if (it == items_map.end()) return std::nullopt;
+        QGraphicsItem* group = it->second;
+        for (QGraphicsItem* child : group->childItems()) {
+            QPainterPath own;
+            if (auto* p = dynamic_cast<QGraphicsPathItem*>(child)) own = p->path();
+            else if (auto* e = dynamic_cast<QGraphicsEllipseItem*>(child)) own.addEllipse(e->rect());
+            else if (auto* l = dynamic_cast<QGraphicsLineItem*>(child)) {
+                own.moveTo(l->line().p1());
+                own.lineTo(l->line().p2());
+            }
+            if (!own.isEmpty()) path.addPath(child->itemTransform(group).map(own));
+        }
+        path = group->sceneTransform().map(path);
+        if (path.isEmpty()) return std::nullopt;
+    }
+    return path;
+}
+
+std::vector<std::pair<dxf::Entity*, QPainterPath>> Canvas::boundary_paths() const
+{
+    std::vector<std::pair<dxf::Entity*, QPainterPath>> out;
+    for (dxf::Entity* entity : document->modelspace().entities()) {
+        const auto it = items_map.find(entity);
+        if (it == items_map.end() || !entity->alive() || !it->second->isVisible()) continue;
+        try {
+            if (auto path = boundary_path(entity); path && !path->isEmpty()) out.emplace_back(entity, *path);
+        } catch (const std::exception&) {
+        }
+    }
+    return out;
+}
+
+QColor Canvas::get_entity_color(dxf::Entity* entity) const { return korvel::get_entity_color(*entity); }
+
+std::int64_t Canvas::get_entity_lineweight(dxf::Entity* entity) const
+{
+    return korvel::get_entity_lineweight(*entity);
+}
+
+void Canvas::apply_style(QGraphicsItem* item, dxf::Entity* entity, std::optional<double> export_auto_width_px) const
+{
+    korvel::apply_style(item, *entity, StyleOptions{lineweight_px_per_mm, export_auto_width_px});
+}
+
+void Canvas::update_styles(std::optional<double> export_auto_width_px, std::optional<double> px_per_mm)
+{
+    lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
+    for (const auto& [entity, item] : items_map)
+        if (entity->alive()) apply_style(item, entity, export_auto_width_px);
+}
+
+void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const
+{
+    korvel::apply_layer_state(*entity, item);
+}
+
+void Canvas::update_layer_states()
+{
+    for (const auto& [entity, item] : items_map)
+        if (entity->alive()) apply_layer_state(entity, item);
+}
+
+}  // namespace korvel

@@ -1,0 +1,583 @@
+#include "entity_items.h"
+
+#include "entity_style.h"
+
+#include "dxf/curves.h"
+#include "dxf/drawing.h"
+#include "dxf/entities.h"
+#include "dxf/hatch_lines.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace korvel {
+
+namespace {
+
+QPointF xy(dxf::Vec3 v) { return {v.x, v.y}; }
+
+QPointF point_of(const dxf::Entity& e, int code) { return xy(e.get_point(code).value_or(dxf::Vec3{})); }
+
+QString to_qstring(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Device pixels per item unit of the painter's current transformation.
+double pixels_per_unit(const QStyleOptionGraphicsItem* option, const QPainter* painter)
+{
+    return option->levelOfDetailFromTransform(painter->worldTransform());
+}
+
+}  // namespace
+
+template <class Base>
+void NoSelectionFrame<Base>::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    if (!(option->state & QStyle::State_Selected)) {
+        Base::paint(painter, option, widget);
+        return;
+    }
+    QStyleOptionGraphicsItem unselected(*option);
+    unselected.state &= ~QStyle::State_Selected;
+    Base::paint(painter, &unselected, widget);
+}
+
+template class NoSelectionFrame<QGraphicsLineItem>;
+template class NoSelectionFrame<QGraphicsEllipseItem>;
+template class NoSelectionFrame<QGraphicsPathItem>;
+
+QRectF LineItem::boundingRect() const
+{
+    const QLineF l = line();
+    return QRectF(l.p1(), l.p2()).normalized();
+}
+
+QRectF EllipseItem::boundingRect() const { return rect().normalized(); }
+
+QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
+
+void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    // Below a pixel the path is a dot: stroking its segments would paint the same pixel.
+    const QRectF r = boundingRect();
+    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && brush().style() == Qt::NoBrush) {
+        painter->setPen(pen());
+        painter->drawPoint(r.center());
+        return;
+    }
+    NoSelectionFrame::paint(painter, option, widget);
+}
+
+void GroupItem::finish()
+{
+    prepareGeometryChange();
+    bounds_ = childrenBoundingRect();
+}
+
+// --- Texts --------------------------------------------------------------------------------
+
+const QFont& TextItem::font()
+{
+    static const QFont f = [] {
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(20);
+        return font;
+    }();
+    return f;
+}
+
+double TextItem::ascent()
+{
+    static const double a = [] {
+        const double v = QFontMetricsF(font()).ascent();
+        return v > 0 ? v : 1.0;
+    }();
+    return a;
+}
+
+double TextItem::line_height()
+{
+    static const double h = [] {
+        const QFontMetricsF fm(font());
+        return fm.ascent() + fm.descent();
+    }();
+    return h;
+}
+
+TextItem::TextItem(const QString& text, QGraphicsItem* parent) : QGraphicsItem(parent)
+{
+    lines_ = text.split('\n');
+    const QFontMetricsF fm(font());
+    double width = 0;
+    widths_.reserve(std::size_t(lines_.size()));
+    for (const QString& line : lines_) {
+        widths_.push_back(fm.horizontalAdvance(line));
+        width = std::max(width, widths_.back());
+    }
+    bounds_ = QRectF(0, 0, width, line_height() * double(lines_.size()));
+}
+
+void TextItem::set_color(const QColor& color)
+{
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const double lh = line_height();
+    const double px = lh * pixels_per_unit(option, painter);
+    if (px < 1.0) return;
+    if (px < 5.0) {
+        // Letters this small cannot be read: each line shows as a faint bar.
+        QColor faded = color_;
+        faded.setAlphaF(color_.alphaF() * 0.5);
+        for (qsizetype i = 0; i < lines_.size(); ++i)
+            painter->fillRect(QRectF(0, double(i) * lh + lh * 0.3, widths_[std::size_t(i)], lh * 0.45), faded);
+        return;
+    }
+    painter->setFont(font());
+    painter->setPen(color_);
+    for (qsizetype i = 0; i < lines_.size(); ++i) painter->drawText(QPointF(0, ascent() + double(i) * lh), lines_[i]);
+}
+
+TextItem* create_text_item(const dxf::Entity& entity)
+{
+    auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(1).value_or("")));
+    double h = entity.get_real(40).value_or(0.0);
+    if (h == 0) h = 2.5;
+    const double s = h / TextItem::ascent();
+    item->setTransform(QTransform::fromScale(s, -s) * QTransform::fromTranslate(0, h) *
+                       QTransform().rotate(entity.get_real(50).value_or(0.0)));
+    item->setPos(point_of(entity, 10));
+    return item.release();
+}
+
+TextItem* create_mtext_item(const dxf::Entity& entity)
+{
+    std::string content;
+    try {
+        content = dxf::mtext_plain_text(entity);
+    } catch (const std::exception&) {
+        content = dxf::mtext_text(entity);
+    }
+    auto item = std::make_unique<TextItem>(QString::fromStdString(content));
+    double h = entity.get_real(40).value_or(0.0);
+    if (h == 0) h = 2.5;
+    const double s = h / TextItem::ascent();
+    const QRectF box = item->boundingRect();
+    const double w = box.width() * s, b = box.height() * s;
+    const int attachment = static_cast<int>(entity.get_int(71).value_or(1));
+    const int column = std::clamp(((attachment - 1) % 3 + 3) % 3, 0, 2);
+    const int row = std::clamp(static_cast<int>(std::floor((attachment - 1) / 3.0)), 0, 2);
+    const double dx = -w * 0.5 * column, dy = b * 0.5 * row;
+    item->setTransform(QTransform::fromScale(s, -s) * QTransform::fromTranslate(dx, dy) *
+                       QTransform().rotate(entity.get_real(50).value_or(0.0)));
+    item->setPos(point_of(entity, 10));
+    return item.release();
+}
+
+// --- Paths --------------------------------------------------------------------------------
+
+void bulge_arc_to(QPainterPath& path, QPointF p1, QPointF p2, double bulge)
+{
+    const double theta = 4.0 * std::atan(bulge);
+    const QPointF d = p2 - p1;
+    const double c = std::hypot(d.x(), d.y());
+    if (std::abs(theta) < 1e-9 || c < 1e-12) {
+        path.lineTo(p2);
+        return;
+    }
+    const double signed_radius = c / (2.0 * std::sin(theta / 2.0));
+    const QPointF u = d / c;
+    const double h = signed_radius * std::cos(theta / 2.0);
+    const QPointF center = (p1 + p2) / 2.0 + h * QPointF(-u.y(), u.x());
+    const double r = std::abs(signed_radius);
+    const double alpha = std::atan2(p1.y() - center.y(), p1.x() - center.x()) * 180.0 / std::numbers::pi;
+    path.arcTo(QRectF(center.x() - r, center.y() - r, 2 * r, 2 * r), -alpha, -theta * 180.0 / std::numbers::pi);
+}
+
+QPainterPath arc_path(QPointF center, double radius, double start_angle, double end_angle)
+{
+    double span = std::fmod(end_angle - start_angle, 360.0);
+    if (span < 0) span += 360.0;
+    if (span == 0) span = 360.0;
+    const double a = start_angle * std::numbers::pi / 180.0;
+    QPainterPath path(center + radius * QPointF(std::cos(a), std::sin(a)));
+    path.arcTo(QRectF(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius), -start_angle, -span);
+    return path;
+}
+
+QPainterPath lwpolyline_path(const dxf::Entity& entity)
+{
+    const std::vector<dxf::LwVertex> v = dxf::lwpolyline_vertices(entity);
+    QPainterPath path;
+    if (v.empty()) return path;
+    path.moveTo(v[0].x, v[0].y);
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const QPointF next(v[i + 1].x, v[i + 1].y);
+        if (v[i].bulge != 0) bulge_arc_to(path, {v[i].x, v[i].y}, next, v[i].bulge);
+        else path.lineTo(next);
+    }
+    if (dxf::is_closed(entity) && v.size() >= 2) {
+        const dxf::LwVertex& last = v.back();
+        if (last.bulge != 0) bulge_arc_to(path, {last.x, last.y}, {v[0].x, v[0].y}, last.bulge);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QPainterPath polyline_path(const dxf::Entity& entity)
+{
+    const std::vector<dxf::LwVertex> v = dxf::polyline_vertices(entity);
+    QPainterPath path;
+    if (v.empty()) return path;
+    path.moveTo(v[0].x, v[0].y);
+    for (std::size_t i = 1; i < v.size(); ++i) path.lineTo(v[i].x, v[i].y);
+    if (dxf::is_closed(entity)) path.closeSubpath();
+    return path;
+}
+
+namespace {
+
+// The extent that sets a curve's flattening tolerance: the box of its control points.
+double curve_size(const dxf::Entity& entity)
+{
+    std::vector<dxf::Vec3> points;
+    if (entity.type() == "ELLIPSE") {
+        const dxf::Vec3 c = entity.get_point(10).value_or(dxf::Vec3{});
+        const dxf::Vec3 m = entity.get_point(11).value_or(dxf::Vec3{});
+        const double ratio = entity.get_real(40).value_or(1.0);
+        const dxf::Vec3 n{-m.y * ratio, m.x * ratio, 0};
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) points.push_back(c + m * double(sx) + n * double(sy));
+    } else {
+        const dxf::SplineData data = dxf::spline_data(entity);
+        points = data.control_points.empty() ? data.fit_points : data.control_points;
+    }
+    if (points.empty()) return 1.0;
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const dxf::Vec3& p : points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return std::max({x1 - x0, y1 - y0, 1e-6});
+}
+
+QPainterPath path_through(const std::vector<dxf::Vec3>& points)
+{
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(xy(points[0]));
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(xy(points[i]));
+    return path;
+}
+
+}  // namespace
+
+QPainterPath flattened_path(const dxf::Entity& entity, int segments)
+{
+    try {
+        const double deviation = curve_size(entity) / std::max(segments, 1);
+        return path_through(dxf::flatten_entity(entity, deviation));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QPainterPath point_path(const dxf::Entity& entity)
+{
+    QPainterPath path;
+    const auto p = entity.get_point(10);
+    if (!p) return path;
+    path.moveTo(p->x - 1e-9, p->y);
+    path.lineTo(p->x + 1e-9, p->y);
+    return path;
+}
+
+QPainterPath leader_path(const dxf::Entity& entity)
+{
+    try {
+        return path_through(dxf::leader_vertices(entity));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QPainterPath solid_path(const dxf::Entity& entity)
+{
+    auto round9 = [](double v) { return std::round(v * 1e9) / 1e9; };
+    std::vector<QPointF> corners;
+    for (int code : {10, 11, 13, 12}) {
+        const auto p = entity.get_point(code);
+        if (!p) continue;
+        const QPointF q(round9(p->x), round9(p->y));
+        if (!corners.empty() && corners.back() == q) continue;
+        corners.push_back(q);
+    }
+    if (corners.size() > 2 && corners.front() == corners.back()) corners.pop_back();
+    QPainterPath path;
+    if (corners.size() < 3) return path;
+    path.moveTo(corners[0]);
+    for (std::size_t i = 1; i < corners.size(); ++i) path.lineTo(corners[i]);
+    path.closeSubpath();
+    return path;
+}
+
+// --- Hatches ------------------------------------------------------------------------------
+
+namespace {
+
+QPainterPath boundary_of(const dxf::HatchData& data)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const dxf::HatchPath& p : data.paths) {
+        if (p.is_polyline) {
+            if (p.vertices.empty()) continue;
+            path.moveTo(p.vertices[0].x, p.vertices[0].y);
+            for (std::size_t i = 1; i < p.vertices.size(); ++i) path.lineTo(p.vertices[i].x, p.vertices[i].y);
+            path.closeSubpath();
+            continue;
+        }
+        bool started = false;
+        for (const dxf::HatchEdge& e : p.edges) {
+            if (e.type != dxf::HatchEdge::Line) continue;
+            if (!started) path.moveTo(xy(e.start));
+            started = true;
+            path.lineTo(xy(e.end));
+        }
+        if (started) path.closeSubpath();
+    }
+    return path;
+}
+
+// Whether the drawn boundary (straight segments only) differs from the one the pattern
+// generator clips to (bulges and curved edges followed).
+bool has_curved_boundary(const dxf::HatchData& data)
+{
+    for (const dxf::HatchPath& p : data.paths) {
+        if (p.is_polyline) {
+            for (const dxf::LwVertex& v : p.vertices)
+                if (v.bulge != 0) return true;
+        } else {
+            for (const dxf::HatchEdge& e : p.edges)
+                if (e.type != dxf::HatchEdge::Line) return true;
+        }
+    }
+    return false;
+}
+
+QPainterPath pattern_of(const dxf::Entity& entity, const dxf::HatchData& data, int max_lines)
+{
+    QPainterPath path;
+    if (data.solid) return path;
+    double scale = entity.get_real(41).value_or(1.0);
+    if (scale == 0) scale = 1.0;
+    const double dot = std::max(0.06 * scale, 1e-9);
+    try {
+        dxf::PatternLineGenerator gen = dxf::PatternLineGenerator::from_hatch(data);
+        for (int n = 0; n < max_lines; ++n) {
+            const std::optional<dxf::Segment> s = gen.next();
+            if (!s) break;
+            const double len = std::hypot(s->end.x - s->start.x, s->end.y - s->start.y);
+            if (len < 1e-9) {
+                path.moveTo(s->start.x - dot / 2, s->start.y);
+                path.lineTo(s->start.x + dot / 2, s->start.y);
+            } else {
+                path.moveTo(xy(s->start));
+                path.lineTo(xy(s->end));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return path;
+}
+
+}  // namespace
+
+QPainterPath hatch_boundary_path(const dxf::Entity& entity) { return boundary_of(dxf::hatch_data(entity)); }
+
+QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines)
+{
+    return pattern_of(entity, dxf::hatch_data(entity), max_lines);
+}
+
+HatchItem::HatchItem(const QPainterPath& boundary, QGraphicsItem* parent) : PathItem(boundary, parent)
+{
+    setPen(QPen(Qt::transparent));
+    bounds_ = boundary.controlPointRect();
+}
+
+void HatchItem::set_pattern(const QPainterPath& path, const QPen& pen)
+{
+    prepareGeometryChange();
+    pattern_ = path;
+    pattern_pen_ = pen;
+    bounds_ = this->path().controlPointRect();
+    if (!pattern_.isEmpty()) bounds_ = bounds_.united(pattern_.controlPointRect());
+    update();
+}
+
+void HatchItem::set_emphasis(const std::optional<QColor>& color)
+{
+    if (!color && !emphasis_) return;
+    emphasis_ = color;
+    update();
+}
+
+QRectF HatchItem::boundingRect() const { return bounds_; }
+
+QPainterPath HatchItem::shape() const
+{
+    QPainterPath s = path();
+    s.setFillRule(Qt::WindingFill);
+    return s;
+}
+
+void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QPainterPath& boundary = path();
+    const double ppu = pixels_per_unit(option, painter);
+    if (brush().style() != Qt::NoBrush) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush());
+        painter->drawPath(boundary);
+    }
+    // A pattern on a hatch a few pixels wide is a blur of its own lines.
+    const bool pattern_visible = std::max(bounds_.width(), bounds_.height()) * ppu >= 4.0;
+    if (!pattern_.isEmpty() && pattern_visible) {
+        painter->save();
+        if (clip_pattern_) painter->setClipPath(boundary, Qt::IntersectClip);
+        painter->setPen(pattern_pen_);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(pattern_);
+        painter->restore();
+    }
+    if (emphasis_ && !boundary.isEmpty()) {
+        QColor veil = *emphasis_;
+        veil.setAlpha(EMPHASIS_ALPHA);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(veil);
+        painter->drawPath(boundary);
+        QPen outline(*emphasis_, 2.0);
+        outline.setCosmetic(true);
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(boundary);
+    }
+}
+
+// --- Items of entities --------------------------------------------------------------------
+
+namespace {
+
+class Builder {
+public:
+    explicit Builder(const StyleOptions& style) : style_(style) {}
+
+    QGraphicsItem* build(const dxf::Entity& e)
+    {
+        std::unique_ptr<QGraphicsItem> item = geometry(e);
+        if (!item) return nullptr;
+        apply_style(item.get(), e, style_);
+        item->setFlag(QGraphicsItem::ItemIsSelectable);
+        return item.release();
+    }
+
+private:
+    std::unique_ptr<QGraphicsItem> geometry(const dxf::Entity& e)
+    {
+        const std::string_view t = e.type();
+        if (t == "LINE") return std::make_unique<LineItem>(QLineF(point_of(e, 10), point_of(e, 11)));
+        if (t == "CIRCLE") {
+            const QPointF c = point_of(e, 10);
+            const double r = e.get_real(40).value_or(0.0);
+            return std::make_unique<EllipseItem>(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        }
+        if (t == "ARC")
+            return std::make_unique<PathItem>(arc_path(point_of(e, 10), e.get_real(40).value_or(0.0),
+                                                       e.get_real(50).value_or(0.0), e.get_real(51).value_or(0.0)));
+        if (t == "LWPOLYLINE") return std::make_unique<PathItem>(lwpolyline_path(e));
+        if (t == "POLYLINE") return std::make_unique<PathItem>(polyline_path(e));
+        if (t == "TEXT") return std::unique_ptr<QGraphicsItem>(create_text_item(e));
+        if (t == "MTEXT") return std::unique_ptr<QGraphicsItem>(create_mtext_item(e));
+        if (t == "INSERT") return insert(e);
+        if (t == "DIMENSION") return dimension(e);
+        if (t == "SOLID" || t == "TRACE") {
+            auto item = std::make_unique<PathItem>(solid_path(e));
+            item->setBrush(Qt::SolidPattern);
+            return item;
+        }
+        if (t == "ELLIPSE" || t == "SPLINE") return std::make_unique<PathItem>(flattened_path(e));
+        if (t == "POINT") return std::make_unique<PathItem>(point_path(e));
+        if (t == "LEADER") return std::make_unique<PathItem>(leader_path(e));
+        if (t == "HATCH") return hatch(e);
+        return nullptr;
+    }
+
+    // The items of a block's content into `group`; a block met again inside itself is a failure.
+    void expand(GroupItem& group, const dxf::Layout& block)
+    {
+        if (std::find(stack_.begin(), stack_.end(), &block) != stack_.end())
+            throw std::runtime_error("le bloc " + block.name() + " s'insère lui-même");
+        stack_.push_back(&block);
+        for (const dxf::Entity* child : block.entities())
+            if (QGraphicsItem* item = build(*child)) group.adopt(item);
+        stack_.pop_back();
+        group.finish();
+    }
+
+    std::unique_ptr<QGraphicsItem> insert(const dxf::Entity& e)
+    {
+        auto group = std::make_unique<GroupItem>();
+        QTransform t;
+        if (const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""))) {
+            expand(*group, *block);
+            const dxf::Vec3 base = block->base_point();
+            t = QTransform::fromTranslate(-base.x, -base.y);
+        }
+        t *= QTransform::fromScale(e.get_real(41).value_or(1.0), e.get_real(42).value_or(1.0));
+        t *= QTransform().rotate(e.get_real(50).value_or(0.0));
+        group->setTransform(t);
+        group->setPos(point_of(e, 10));
+        return group;
+    }
+
+    std::unique_ptr<QGraphicsItem> dimension(const dxf::Entity& e)
+    {
+        auto group = std::make_unique<GroupItem>();
+        const auto name = e.get_str(2);
+        if (name && !name->empty())
+            if (const dxf::Layout* block = e.drawing().block(*name)) expand(*group, *block);
+        return group;
+    }
+
+    std::unique_ptr<QGraphicsItem> hatch(const dxf::Entity& e)
+    {
+        const dxf::HatchData data = dxf::hatch_data(e);
+        auto item = std::make_unique<HatchItem>(boundary_of(data));
+        item->set_clip_pattern(has_curved_boundary(data));
+        item->set_pattern(pattern_of(e, data, 20000), item->pattern_pen());
+        return item;
+    }
+
+    const StyleOptions& style_;
+    std::vector<const dxf::Layout*> stack_;
+};
+
+}  // namespace
+
+QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style)
+{
+    return Builder(style).build(entity);
+}
+
+}  // namespace korvel

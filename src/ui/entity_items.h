@@ -1,0 +1,157 @@
+// The scene items of the drawing's entities and the pure builders of their geometry. Items are
+// in drawing coordinates; their colours and pens come from entity_style.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsItemGroup>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QPainterPath>
+#include <QPen>
+#include <QStringList>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace dxf { class Entity; }
+
+namespace korvel {
+
+struct StyleOptions;
+
+// Qt frames a selected item with a dashed rectangle in the item's own coordinates (scaled too
+// inside a scaled block); the selection shows by colour and grips instead.
+template <class Base>
+class NoSelectionFrame : public Base {
+public:
+    using Base::Base;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};
+
+class LineItem : public NoSelectionFrame<QGraphicsLineItem> {
+public:
+    using NoSelectionFrame::NoSelectionFrame;
+    enum { Type = UserType + 101 };
+    int type() const override { return Type; }
+    // The stroke is cosmetic: widening the rectangle by the width in drawing units (as Qt does)
+    // would be wrong at every zoom but 1.
+    QRectF boundingRect() const override;
+};
+
+class EllipseItem : public NoSelectionFrame<QGraphicsEllipseItem> {
+public:
+    using NoSelectionFrame::NoSelectionFrame;
+    enum { Type = UserType + 102 };
+    int type() const override { return Type; }
+    QRectF boundingRect() const override;
+};
+
+class PathItem : public NoSelectionFrame<QGraphicsPathItem> {
+public:
+    using NoSelectionFrame::NoSelectionFrame;
+    enum { Type = UserType + 103 };
+    int type() const override { return Type; }
+    // Qt strokes the whole path to find its bounds when the pen has a width; the control
+    // points are enough for cosmetic pens and cost nothing.
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};
+
+class GroupItem : public QGraphicsItemGroup {
+public:
+    using QGraphicsItemGroup::QGraphicsItemGroup;
+    enum { Type = UserType + 104 };
+    int type() const override { return Type; }
+    // Children are parented directly (addToGroup maps each through the scene); the bounds are
+    // gathered once the content is complete.
+    void adopt(QGraphicsItem* child) { child->setParentItem(this); }
+    void finish();
+    QRectF boundingRect() const override { return bounds_; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+private:
+    QRectF bounds_;
+};
+
+// A single- or multi-line text painted from its lines in one shared font, without a text
+// document per item. Layout coordinates: x to the right, y down from the top of the first line.
+class TextItem : public QGraphicsItem {
+public:
+    explicit TextItem(const QString& text, QGraphicsItem* parent = nullptr);
+    enum { Type = UserType + 105 };
+    int type() const override { return Type; }
+
+    QString text() const { return lines_.join('\n'); }
+    QColor color() const { return color_; }
+    void set_color(const QColor& color);
+
+    // The font every entity text is laid out in, its ascent (1 when zero) and line height.
+    static const QFont& font();
+    static double ascent();
+    static double line_height();
+
+    QRectF boundingRect() const override { return bounds_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QStringList lines_;
+    std::vector<double> widths_;
+    QColor color_ = Qt::black;
+    QRectF bounds_;
+};
+
+// A hatch: its boundary (odd-even, filled when solid, never stroked), its clipped pattern lines
+// and the veil of hover and selection.
+class HatchItem : public PathItem {
+public:
+    static constexpr int EMPHASIS_ALPHA = 70;
+    enum { Type = UserType + 106 };
+    int type() const override { return Type; }
+
+    explicit HatchItem(const QPainterPath& boundary, QGraphicsItem* parent = nullptr);
+
+    void set_pattern(const QPainterPath& path, const QPen& pen);
+    const QPainterPath& pattern_path() const { return pattern_; }
+    const QPen& pattern_pen() const { return pattern_pen_; }
+    void set_emphasis(const std::optional<QColor>& color);
+    const std::optional<QColor>& emphasis() const { return emphasis_; }
+    // The pattern lines were clipped to the exact boundary (arcs followed) by the generator;
+    // painting clips them again only when that boundary differs from the drawn one.
+    void set_clip_pattern(bool clip) { clip_pattern_ = clip; }
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QPainterPath pattern_;
+    QPen pattern_pen_{Qt::transparent};
+    std::optional<QColor> emphasis_;
+    bool clip_pattern_ = true;
+    QRectF bounds_;
+};
+
+// Builds the item of one entity (nullptr for a type that is not drawn) styled by `style`;
+// block content is expanded recursively. Throws on a failure, a block that contains itself
+// included.
+QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style);
+
+// Pure path builders, in drawing coordinates.
+void bulge_arc_to(QPainterPath& path, QPointF p1, QPointF p2, double bulge);
+QPainterPath arc_path(QPointF center, double radius, double start_angle, double end_angle);
+QPainterPath lwpolyline_path(const dxf::Entity& entity);
+QPainterPath polyline_path(const dxf::Entity& entity);
+QPainterPath flattened_path(const dxf::Entity& entity, int segments = 400);
+QPainterPath point_path(const dxf::Entity& entity);
+QPainterPath leader_path(const dxf::Entity& entity);
+QPainterPath solid_path(const dxf::Entity& entity);
+QPainterPath hatch_boundary_path(const dxf::Entity& entity);
+QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
+
+TextItem* create_text_item(const dxf::Entity& entity);
+TextItem* create_mtext_item(const dxf::Entity& entity);
+
+}  // namespace korvel

@@ -1,0 +1,123 @@
+#include "entity_style.h"
+
+#include "entity_items.h"
+#include "theme.h"
+
+#include "core/linetypes.h"
+#include "dxf/drawing.h"
+
+#include <QBrush>
+#include <QGraphicsItem>
+
+namespace korvel {
+
+namespace {
+
+const dxf::Entity* layer_of(const dxf::Entity& entity)
+{
+    const dxf::Table* layers = entity.drawing().layers();
+    return layers ? layers->get(entity.layer()) : nullptr;
+}
+
+QColor color_with_layer(const dxf::Entity& entity, const dxf::Entity* layer)
+{
+    std::int64_t aci = entity.get_int(62).value_or(256);
+    if (aci == 256 && layer) aci = layer->get_int(62).value_or(7);
+    return theme::aci_to_qcolor(static_cast<int>(aci));
+}
+
+std::int64_t lineweight_with_layer(const dxf::Entity& entity, const dxf::Entity* layer)
+{
+    std::int64_t lw = entity.get_int(370).value_or(-3);
+    if ((lw == -1 || lw == -3 || lw == 256) && layer) lw = layer->get_int(370).value_or(-3);
+    return lw;
+}
+
+QPen pen_for(const dxf::Entity& entity, const dxf::Entity* layer, const QColor& color, const StyleOptions& options)
+{
+    QPen pen(color);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setCosmetic(true);
+    const std::int64_t lw = lineweight_with_layer(entity, layer);
+    if (lw < 0) pen.setWidthF(options.export_auto_width_px.value_or(0.0));
+    else pen.setWidthF(double(lw) / 100.0 * options.px_per_mm);
+    linetypes::apply_to_pen(pen, linetypes::effective_linetype(entity.drawing(), entity));
+    return pen;
+}
+
+}  // namespace
+
+QColor get_entity_color(const dxf::Entity& entity) { return color_with_layer(entity, layer_of(entity)); }
+
+std::int64_t get_entity_lineweight(const dxf::Entity& entity)
+{
+    return lineweight_with_layer(entity, layer_of(entity));
+}
+
+QPen entity_pen(const dxf::Entity& entity, const QColor& color, const StyleOptions& options)
+{
+    return pen_for(entity, layer_of(entity), color, options);
+}
+
+void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOptions& options)
+{
+    if (!item) return;
+    const dxf::Entity* layer = layer_of(entity);
+    const QColor color = color_with_layer(entity, layer);
+    QPen pen = pen_for(entity, layer, color, options);
+    const std::string_view type = entity.type();
+    bool skip_brush = false;
+    if (type == "HATCH") {
+        if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
+            hatch->set_emphasis(std::nullopt);
+            QPen pattern_pen(color, options.export_auto_width_px.value_or(0.0));
+            pattern_pen.setCosmetic(true);
+            hatch->set_pattern(hatch->pattern_path(), pattern_pen);
+            const bool solid = entity.get_int(70).value_or(0) != 0;
+            hatch->setBrush(solid ? QBrush(color) : QBrush(Qt::NoBrush));
+            pen.setColor(Qt::transparent);
+            skip_brush = true;
+        }
+    } else if (type == "SOLID" || type == "TRACE") {
+        if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) shape->setBrush(color);
+    }
+    style_item(item, pen, color, skip_brush);
+}
+
+void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool skip_brush)
+{
+    if (auto* text = dynamic_cast<TextItem*>(item)) {
+        text->set_color(color);
+        return;
+    }
+    if (auto* group = dynamic_cast<QGraphicsItemGroup*>(item)) {
+        for (QGraphicsItem* child : group->childItems()) style_item(child, pen, color, skip_brush);
+        return;
+    }
+    if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
+        // A hatch inside a block keeps its boundary unstroked; its pattern and fill take the colour.
+        QPen pattern = hatch->pattern_pen();
+        pattern.setColor(color);
+        hatch->set_pattern(hatch->pattern_path(), pattern);
+        if (!skip_brush && hatch->brush().style() != Qt::NoBrush) hatch->setBrush(color);
+        return;
+    }
+    if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) {
+        shape->setPen(pen);
+        if (!skip_brush && shape->brush().style() != Qt::NoBrush) shape->setBrush(color);
+    } else if (auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
+        line->setPen(pen);
+    }
+}
+
+void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item)
+{
+    if (!item || !entity.find(8)) return;
+    const dxf::Entity* layer = layer_of(entity);
+    if (!layer) return;
+    item->setVisible(layer->get_int(62).value_or(7) >= 0);
+    item->setFlag(QGraphicsItem::ItemIsSelectable, (layer->get_int(70).value_or(0) & 4) == 0);
+}
+
+}  // namespace korvel

@@ -1,0 +1,43 @@
+// Colours, pens and layer states of entity items, resolved through the entity's layer.
+#pragma once
+
+#include <QColor>
+#include <QPen>
+
+#include <cstdint>
+#include <optional>
+
+class QGraphicsItem;
+
+namespace dxf { class Entity; }
+
+namespace korvel {
+
+inline constexpr double SCREEN_PX_PER_MM = 96.0 / 25.4;
+
+struct StyleOptions {
+    double px_per_mm = SCREEN_PX_PER_MM;
+    // The width of lines whose lineweight resolves to a default value, during export; none on screen.
+    std::optional<double> export_auto_width_px;
+};
+
+// The screen colour of the entity's ACI, BYLAYER resolved through its layer.
+QColor get_entity_color(const dxf::Entity& entity);
+// Group 370 (-3 when absent); BYLAYER and DEFAULT take the layer's lineweight, BYBLOCK stays.
+std::int64_t get_entity_lineweight(const dxf::Entity& entity);
+
+// The cosmetic pen of an entity: colour, round joins and caps, width from the lineweight,
+// dashes from the linetype.
+QPen entity_pen(const dxf::Entity& entity, const QColor& color, const StyleOptions& options);
+
+// Styles an item from its entity; for an INSERT or a DIMENSION the whole content takes the
+// reference's style.
+void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOptions& options);
+// Applies a pen and a colour to an item and, for a group, to all its descendants.
+void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool skip_brush);
+
+// Visible unless the entity's layer is off, selectable unless it is locked; a missing layer
+// leaves the item as it is.
+void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item);
+
+}  // namespace korvel

@@ -1,0 +1,561 @@
+#include "core/document.h"
+#include "core/support_env.h"
+#include "ui/canvas.h"
+#include "ui/entity_items.h"
+#include "ui/theme.h"
+
+#include "dxf/entities.h"
+#include "dxf/hatch_lines.h"
+#include "dxf/structure.h"
+
+#include <QGraphicsScene>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace korvel;
+
+namespace {
+
+bool near(QPointF a, QPointF b, double tol = 1e-6) { return QLineF(a, b).length() < tol; }
+
+dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
+
+// A canvas over its own document; entities are announced as the commands would.
+struct Scene {
+    Document doc;
+    Canvas canvas{&doc};
+    dxf::Layout& msp() { return doc.modelspace(); }
+    dxf::Entity* add(dxf::Entity* e)
+    {
+        emit doc.entity_added(e);
+        return e;
+    }
+    QGraphicsItem* item(dxf::Entity* e) const
+    {
+        const auto it = canvas.items_map.find(e);
+        return it == canvas.items_map.end() ? nullptr : it->second;
+    }
+    template <class T>
+    T* item_as(dxf::Entity* e) const
+    {
+        return dynamic_cast<T*>(item(e));
+    }
+    dxf::Entity* layer(const char* name, int color, int lineweight = -3)
+    {
+        dxf::Entity* l = doc.dxf_doc().layers()->add(name);
+        l->set_int(62, color, "AcDbLayerTableRecord");
+        l->set_int(370, lineweight, "AcDbLayerTableRecord");
+        return l;
+    }
+};
+
+// A closed square as a hatch boundary polyline path.
+dxf::HatchPath square(double x0, double y0, double size)
+{
+    dxf::HatchPath p;
+    p.is_polyline = true;
+    p.flags = 2;
+    p.vertices = {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
+    return p;
+}
+
+dxf::Entity* add_hatch(dxf::Layout& msp, bool solid, double spacing = 1.0, std::vector<dxf::HatchPath> paths = {})
+{
+    dxf::HatchData data;
+    data.paths = paths.empty() ? std::vector<dxf::HatchPath>{square(0, 0, 10), square(4, 4, 2)} : paths;
+    dxf::Entity* h = dxf::add_hatch(msp, data);
+    if (solid) dxf::set_solid_fill(*h, 3);
+    else dxf::set_pattern_fill(*h, "ANSI31", 3, spacing);
+    return h;
+}
+
+}  // namespace
+
+class TestRendering : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::use_private_settings(); }
+    void init() { theme::set_current("light"); }
+
+    void arc_spans_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("middle");
+        QTest::newRow("through zero") << 350.0 << 10.0 << 20.0 << 0.0;
+        QTest::newRow("equal angles: full circle") << 30.0 << 30.0 << 360.0 << 210.0;
+        QTest::newRow("quarter") << 0.0 << 90.0 << 90.0 << 45.0;
+        QTest::newRow("negative end") << 90.0 << -90.0 << 180.0 << 180.0;
+    }
+    void arc_spans()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(double, span);
+        QFETCH(double, middle);
+        Scene s;
+        dxf::Entity* arc = s.add(dxf::add_arc(s.msp(), v(5, 5), 10, start, end));
+        auto* item = s.item_as<PathItem>(arc);
+        QVERIFY(item);
+        const QPainterPath p = item->path();
+        const double expected = 2 * std::numbers::pi * 10 * span / 360;
+        QVERIFY2(std::abs(p.length() - expected) < 0.005 * expected, qPrintable(QString("%1 %2").arg(p.length()).arg(expected)));
+        const double m = middle * std::numbers::pi / 180;
+        QVERIFY2(near(p.pointAtPercent(0.5), QPointF(5 + 10 * std::cos(m), 5 + 10 * std::sin(m)), 0.1), qPrintable(QString("%1 %2").arg(p.pointAtPercent(0.5).x()).arg(p.pointAtPercent(0.5).y())));
+        const double a = start * std::numbers::pi / 180;
+        QVERIFY(near(p.pointAtPercent(0), QPointF(5 + 10 * std::cos(a), 5 + 10 * std::sin(a)), 1e-6));
+    }
+
+    void bulges_data()
+    {
+        QTest::addColumn<double>("bulge");
+        QTest::addColumn<QPointF>("middle");
+        QTest::newRow("bulge 1 turns clockwise below") << 1.0 << QPointF(1, -1);
+        QTest::newRow("bulge -1 passes above") << -1.0 << QPointF(1, 1);
+        QTest::newRow("straight") << 0.0 << QPointF(1, 0);
+    }
+    void bulges()
+    {
+        QFETCH(double, bulge);
+        QFETCH(QPointF, middle);
+        Scene s;
+        dxf::Entity* pl = s.add(dxf::add_lwpolyline(s.msp(), {{0, 0, 0, 0, bulge}, {2, 0}}));
+        const QPainterPath p = s.item_as<PathItem>(pl)->path();
+        QVERIFY2(near(p.pointAtPercent(0.5), middle, 1e-3), qPrintable(QString("%1,%2")
+                                                                         .arg(p.pointAtPercent(0.5).x())
+                                                                         .arg(p.pointAtPercent(0.5).y())));
+        QVERIFY(near(p.pointAtPercent(1), QPointF(2, 0)));
+    }
+
+    void closed_polyline_closes_with_the_last_bulge()
+    {
+        Scene s;
+        dxf::Entity* pl = s.add(dxf::add_lwpolyline(s.msp(), {{0, 0}, {2, 0, 0, 0, 1}}, true));
+        const QRectF box = s.item_as<PathItem>(pl)->path().boundingRect();
+        // The closing arc from (2, 0) back to (0, 0) counter-clockwise bulges upwards to y = 1.
+        QVERIFY(std::abs(box.bottom() - 1) < 1e-3);
+        QVERIFY(std::abs(box.top()) < 1e-9);
+    }
+
+    void solids_data()
+    {
+        QTest::addColumn<QPointF>("p3");
+        QTest::addColumn<QPointF>("p4");
+        QTest::addColumn<int>("corners");
+        QTest::newRow("quadrilateral in 1-2-4-3 order") << QPointF(0, 5) << QPointF(5, 5) << 4;
+        QTest::newRow("third and fourth equal: triangle") << QPointF(2, 5) << QPointF(2, 5) << 3;
+        QTest::newRow("degenerate") << QPointF(0, 0) << QPointF(0, 0) << 0;
+    }
+    void solids()
+    {
+        QFETCH(QPointF, p3);
+        QFETCH(QPointF, p4);
+        QFETCH(int, corners);
+        Scene s;
+        const bool degenerate = corners == 0;
+        dxf::Entity* e = dxf::add_solid(s.msp(), v(0, 0), degenerate ? v(0, 0) : v(5, 0), v(p3.x(), p3.y()),
+                                        v(p4.x(), p4.y()));
+        e->set_color(1);
+        s.add(e);
+        auto* item = s.item_as<PathItem>(e);
+        QVERIFY(item);
+        const QPolygonF poly = item->path().toFillPolygon();
+        QCOMPARE(int(poly.size()), corners ? corners + 1 : 0);
+        if (corners == 4) {
+            // Groups 10, 11, 13, 12: the outline does not cross itself.
+            QCOMPARE(poly[2], QPointF(5, 5));
+            QCOMPARE(poly[3], QPointF(0, 5));
+        }
+        QCOMPARE(item->brush().color(), QColor(Qt::red));
+    }
+
+    void text_height_and_baseline()
+    {
+        Scene s;
+        dxf::Entity* t = dxf::add_text(s.msp(), "Hg", v(10, 20), 0.0, 0.0);
+        t->set_real(40, 0.0);
+        t->set_int(72, 2);   // right-justified with an alignment point: not used
+        t->set_point(11, v(50, 50));
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        const QTransform m = item->sceneTransform();
+        QVERIFY(near(m.map(QPointF(0, TextItem::ascent())), QPointF(10, 20)));
+        QVERIFY(near(m.map(QPointF(0, 0)), QPointF(10, 22.5)));
+        QCOMPARE(item->text(), QString("Hg"));
+    }
+
+    void rotated_text_reads_counter_clockwise()
+    {
+        Scene s;
+        dxf::Entity* t = s.add(dxf::add_text(s.msp(), "A", v(0, 0), 2.0, 90.0));
+        const QTransform m = s.item(t)->sceneTransform();
+        // Along the baseline is up the page.
+        const QPointF along = m.map(QPointF(10, TextItem::ascent()));
+        QVERIFY(std::abs(along.x()) < 1e-9);
+        QVERIFY(along.y() > 0);
+    }
+
+    void mtext_attachment_data()
+    {
+        QTest::addColumn<int>("attachment");
+        QTest::addColumn<QString>("corner");
+        QTest::newRow("1 top left") << 1 << "top-left";
+        QTest::newRow("5 centre") << 5 << "centre";
+        QTest::newRow("9 bottom right") << 9 << "bottom-right";
+        QTest::newRow("0 behaves as 3") << 0 << "top-right";
+        QTest::newRow("10 behaves as 7") << 10 << "bottom-left";
+    }
+    void mtext_attachment()
+    {
+        QFETCH(int, attachment);
+        QFETCH(QString, corner);
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Line one\\PSecond line", v(100, 50), 3.0, 1);
+        m->set_int(71, attachment);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        QCOMPARE(item->text(), QString("Line one\nSecond line"));
+        // Scene rectangles have y up: the drawing's top edge is bottom().
+        const QRectF r = item->sceneBoundingRect();
+        QVERIFY(std::abs(r.height() - 2 * TextItem::line_height() * 3.0 / TextItem::ascent()) < 1e-6);
+        const QPointF at = corner == "top-left"       ? QPointF(r.left(), r.bottom())
+                           : corner == "centre"       ? r.center()
+                           : corner == "bottom-right" ? QPointF(r.right(), r.top())
+                           : corner == "top-right"    ? QPointF(r.right(), r.bottom())
+                                                      : QPointF(r.left(), r.top());
+        QVERIFY2(near(at, QPointF(100, 50)), qPrintable(corner));
+    }
+
+    void types_not_drawn_and_missing_blocks()
+    {
+        Scene s;
+        dxf::Entity* face = s.doc.dxf_doc().new_entity("3DFACE");
+        s.msp().attach(face);
+        s.add(face);
+        QVERIFY(!s.item(face));
+        QVERIFY(s.canvas.items_map.size() == s.canvas.entity_from_item.size());
+
+        dxf::Entity* ref = s.add(dxf::add_blockref(s.msp(), "NO_SUCH_BLOCK", v(3, 4)));
+        auto* group = s.item_as<GroupItem>(ref);
+        QVERIFY(group);
+        QVERIFY(group->childItems().isEmpty());
+        QCOMPARE(group->pos(), QPointF(3, 4));
+    }
+
+    void block_recursion_fails_cleanly()
+    {
+        Scene s;
+        dxf::Layout& a = dxf::new_block(s.doc.dxf_doc(), "A");
+        dxf::Layout& b = dxf::new_block(s.doc.dxf_doc(), "B");
+        dxf::add_line(a, v(0, 0), v(1, 1));
+        dxf::add_blockref(a, "B", v(1, 0));
+        dxf::add_blockref(b, "A", v(0, 1));
+        dxf::Entity* ref = s.add(dxf::add_blockref(s.msp(), "A", v(0, 0)));
+        QVERIFY(!s.item(ref));
+        // The canvas goes on: a later entity is drawn.
+        dxf::Entity* line = s.add(dxf::add_line(s.msp(), v(0, 0), v(1, 0)));
+        QVERIFY(s.item(line));
+    }
+
+    void insertion_places_and_styles_its_content()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "B", v(1, 0));
+        dxf::Entity* red = dxf::add_line(blk, v(1, 0), v(2, 0));
+        red->set_color(1);
+        dxf::Entity* byblock = dxf::add_line(blk, v(1, 0), v(1, 1));
+        byblock->set_color(0);
+        dxf::Entity* text = dxf::add_text(blk, "x", v(0, 0), 1.0);
+        text->set_color(2);
+        dxf::Entity* ref = dxf::add_blockref(s.msp(), "B", v(10, 10), 2.0, 2.0, 90.0);
+        ref->set_color(5);
+        s.add(ref);
+        auto* group = s.item_as<GroupItem>(ref);
+        QVERIFY(group);
+        QCOMPARE(group->childItems().size(), 3);
+        const QColor blue = theme::aci_to_qcolor(5);
+        for (QGraphicsItem* child : group->childItems()) {
+            if (auto* l = dynamic_cast<LineItem*>(child)) QCOMPARE(l->pen().color(), blue);
+            else QCOMPARE(dynamic_cast<TextItem*>(child)->color(), blue);
+            QVERIFY(child->flags() & QGraphicsItem::ItemIsSelectable);
+        }
+        // Base point (1, 0) at the insertion point; the block's x axis scaled 2 and turned to y.
+        auto* first = dynamic_cast<LineItem*>(group->childItems().first());
+        QVERIFY(near(first->mapToScene(first->line().p1()), QPointF(10, 10)));
+        QVERIFY(near(first->mapToScene(first->line().p2()), QPointF(10, 12)));
+        QVERIFY(group->sceneBoundingRect().contains(QPointF(10, 11)));
+
+        const auto outline = s.canvas.boundary_path(ref);
+        QVERIFY(outline);
+        QVERIFY(outline->boundingRect().contains(QPointF(9, 11)));
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<int>("entity_aci");
+        QTest::addColumn<int>("layer_aci");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("bylayer red") << 256 << 1 << "light" << QColor(Qt::red);
+        QTest::newRow("bylayer 7 light") << 256 << 7 << "light" << QColor(Qt::black);
+        QTest::newRow("bylayer 7 dark") << 256 << 7 << "dark" << QColor("#c8c8c8");
+        QTest::newRow("explicit 7 dark") << 7 << 1 << "dark" << QColor("#c8c8c8");
+        QTest::newRow("explicit 5 over red layer") << 5 << 1 << "light" << theme::aci_to_qcolor(5);
+        QTest::newRow("layer off keeps its colour") << 256 << -3 << "light" << theme::aci_to_qcolor(3);
+    }
+    void colours()
+    {
+        QFETCH(int, entity_aci);
+        QFETCH(int, layer_aci);
+        QFETCH(QString, theme);
+        QFETCH(QColor, expected);
+        theme::set_current(theme);
+        Scene s;
+        s.layer("L", layer_aci);
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        line->set_layer("L");
+        line->set_color(entity_aci);
+        s.add(line);
+        QCOMPARE(s.canvas.get_entity_color(line), expected);
+        QCOMPARE(s.item_as<LineItem>(line)->pen().color(), expected);
+    }
+
+    void theme_switch_restyles()
+    {
+        Scene s;
+        dxf::Entity* line = s.add(dxf::add_line(s.msp(), v(0, 0), v(1, 0)));
+        QCOMPARE(s.item_as<LineItem>(line)->pen().color(), QColor(Qt::black));
+        s.canvas.set_theme("dark");
+        s.canvas.update_styles();
+        QCOMPARE(s.item_as<LineItem>(line)->pen().color(), QColor("#c8c8c8"));
+    }
+
+    void lineweights_data()
+    {
+        QTest::addColumn<int>("entity_lw");
+        QTest::addColumn<int>("layer_lw");
+        QTest::addColumn<double>("width");
+        QTest::newRow("default on layer 50") << -3 << 50 << 0.5 * 96 / 25.4;
+        QTest::newRow("bylayer on layer 50") << -1 << 50 << 0.5 * 96 / 25.4;
+        QTest::newRow("byblock stays one pixel") << -2 << 50 << 0.0;
+        QTest::newRow("explicit 35") << 35 << 50 << 0.35 * 96 / 25.4;
+        QTest::newRow("default layer default") << -3 << -3 << 0.0;
+    }
+    void lineweights()
+    {
+        QFETCH(int, entity_lw);
+        QFETCH(int, layer_lw);
+        QFETCH(double, width);
+        Scene s;
+        s.layer("L", 7, layer_lw);
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        line->set_layer("L");
+        line->set_lineweight(entity_lw);
+        s.add(line);
+        const QPen pen = s.item_as<LineItem>(line)->pen();
+        QVERIFY(pen.isCosmetic());
+        QVERIFY2(std::abs(pen.widthF() - width) < 1e-9, qPrintable(QString::number(pen.widthF())));
+        QCOMPARE(pen.capStyle(), Qt::RoundCap);
+    }
+
+    void linetypes_reach_the_pen()
+    {
+        Scene s;
+        dxf::Entity* layer = s.layer("AXES", 1);
+        layer->set_str(6, "CENTER", "AcDbLayerTableRecord");
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        line->set_layer("AXES");
+        s.add(line);
+        const QPen pen = s.item_as<LineItem>(line)->pen();
+        QCOMPARE(pen.style(), Qt::CustomDashLine);
+        QCOMPARE(pen.dashPattern().size(), 4);
+    }
+
+    void export_widths_and_back()
+    {
+        Scene s;
+        dxf::Entity* thin = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        dxf::Entity* wide = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        wide->set_lineweight(35);
+        s.add(thin);
+        s.add(wide);
+        s.canvas.update_styles(2.0, 10.0);
+        QCOMPARE(s.item_as<LineItem>(thin)->pen().widthF(), 2.0);
+        QVERIFY(std::abs(s.item_as<LineItem>(wide)->pen().widthF() - 3.5) < 1e-9);
+        s.canvas.update_styles();
+        QCOMPARE(s.canvas.lineweight_px_per_mm, Canvas::SCREEN_PX_PER_MM);
+        QCOMPARE(s.item_as<LineItem>(thin)->pen().widthF(), 0.0);
+        QVERIFY(std::abs(s.item_as<LineItem>(wide)->pen().widthF() - 0.35 * 96 / 25.4) < 1e-9);
+    }
+
+    void hatches_data()
+    {
+        QTest::addColumn<bool>("solid");
+        QTest::newRow("solid") << true;
+        QTest::newRow("pattern") << false;
+    }
+    void hatches()
+    {
+        QFETCH(bool, solid);
+        Scene s;
+        dxf::Entity* h = s.add(add_hatch(s.msp(), solid));
+        auto* item = s.item_as<HatchItem>(h);
+        QVERIFY(item);
+        const QColor green = theme::aci_to_qcolor(3);
+        QCOMPARE(item->pen().color().alpha(), 0);
+        QCOMPARE(item->path().fillRule(), Qt::OddEvenFill);
+        // The island is a hole of the boundary.
+        QVERIFY(item->path().contains(QPointF(1, 1)));
+        QVERIFY(!item->path().contains(QPointF(5, 5)));
+        // ... but a click in it hits the hatch.
+        QVERIFY(item->shape().contains(QPointF(5, 5)));
+        if (solid) {
+            QCOMPARE(item->brush().color(), green);
+            QVERIFY(item->pattern_path().isEmpty());
+            return;
+        }
+        QCOMPARE(item->brush().style(), Qt::NoBrush);
+        QCOMPARE(item->pattern_pen().color(), green);
+        QVERIFY(item->pattern_pen().isCosmetic());
+        const QPainterPath pattern = item->pattern_path();
+        QVERIFY(pattern.elementCount() > 10);
+        for (int i = 0; i < pattern.elementCount(); ++i) {
+            const QPointF p = pattern.elementAt(i);
+            QVERIFY(p.x() > -1e-6 && p.x() < 10 + 1e-6 && p.y() > -1e-6 && p.y() < 10 + 1e-6);
+            // No pattern line starts or ends strictly inside the island.
+            QVERIFY(!(p.x() > 4 + 1e-6 && p.x() < 6 - 1e-6 && p.y() > 4 + 1e-6 && p.y() < 6 - 1e-6));
+        }
+    }
+
+    void pattern_is_capped()
+    {
+        Scene s;
+        // ANSI31 at scale 0.001 over a 100-unit square: far more than 20000 lines.
+        dxf::Entity* h = s.add(add_hatch(s.msp(), false, 0.001, {square(0, 0, 100)}));
+        auto* item = s.item_as<HatchItem>(h);
+        QVERIFY(item);
+        QCOMPARE(item->pattern_path().elementCount(), 2 * 20000);
+        QCOMPARE(hatch_pattern_path(*h, 7).elementCount(), 14);
+    }
+
+    void emphasis_veil()
+    {
+        Scene s;
+        dxf::Entity* h = s.add(add_hatch(s.msp(), false));
+        auto* item = s.item_as<HatchItem>(h);
+        item->set_emphasis(QColor(Qt::blue));
+        QCOMPARE(item->emphasis(), std::optional<QColor>(QColor(Qt::blue)));
+        s.canvas.update_styles();
+        QVERIFY(!item->emphasis());
+    }
+
+    void layer_states()
+    {
+        Scene s;
+        dxf::Entity* layer = s.layer("L", 1);
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(1, 0));
+        line->set_layer("L");
+        s.add(line);
+        QVERIFY(s.item(line)->isVisible());
+        layer->set_int(62, -1, "AcDbLayerTableRecord");
+        s.canvas.update_layer_states();
+        QVERIFY(!s.item(line)->isVisible());
+        layer->set_int(62, 1, "AcDbLayerTableRecord");
+        layer->set_int(70, 4, "AcDbLayerTableRecord");
+        s.canvas.update_layer_states();
+        QVERIFY(s.item(line)->isVisible());
+        QVERIFY(!(s.item(line)->flags() & QGraphicsItem::ItemIsSelectable));
+        // A locked entity is not picked by a click selection.
+        s.item(line)->setSelected(true);
+        QVERIFY(!s.item(line)->isSelected());
+    }
+
+    void scene_follows_the_document()
+    {
+        Scene s;
+        dxf::Entity* a = s.add(dxf::add_line(s.msp(), v(0, 0), v(10, 10)));
+        dxf::Entity* b = s.add(dxf::add_line(s.msp(), v(0, 10), v(10, 0)));
+        s.add(a);   // announced twice: still one item
+        QCOMPARE(s.canvas.items_map.size(), std::size_t(2));
+        QCOMPARE(s.canvas.entity_from_item.at(s.item(a)), a);
+
+        s.item(a)->setSelected(true);
+        a->set_point(11, v(20, 20));
+        emit s.doc.entity_modified(a);
+        QVERIFY(s.item(a)->isSelected());
+        QVERIFY(!s.canvas.rebuilding);
+        QCOMPARE(s.item_as<LineItem>(a)->line().p2(), QPointF(20, 20));
+        // The rebuilt item is stacked above the unchanged one at their crossing.
+        const QList<QGraphicsItem*> at = s.canvas.scene->items(QRectF(4.9, 4.9, 0.2, 0.2));
+        QVERIFY(at.indexOf(s.item(a)) < at.indexOf(s.item(b)));
+
+        emit s.doc.entity_removed(b);
+        QVERIFY(!s.item(b));
+        QCOMPARE(s.canvas.entity_from_item.size(), std::size_t(1));
+
+        // Undoing the deletion brings the item back, on top.
+        emit s.doc.entity_added(b);
+        QVERIFY(s.item(b));
+        QCOMPARE(s.canvas.scene->items(QRectF(4.9, 4.9, 0.2, 0.2)).first(), s.item(b));
+    }
+
+    void reload_rebuilds_the_scene()
+    {
+        QTemporaryDir dir;
+        Scene s;
+        dxf::add_line(s.msp(), v(0, 0), v(1000, 500));
+        dxf::add_circle(s.msp(), v(5, 5), 2);
+        s.doc.save_dxf(dir.filePath("a.dxf"));
+        s.add(dxf::add_line(s.msp(), v(0, 0), v(1, 1)));
+        s.canvas.update_styles(1.0, 20.0);
+        s.doc.load_dxf(dir.filePath("a.dxf"));
+        QCOMPARE(s.canvas.items_map.size(), std::size_t(2));
+        QCOMPARE(s.canvas.lineweight_px_per_mm, Canvas::SCREEN_PX_PER_MM);
+        for (dxf::Entity* e : s.msp().entities()) QVERIFY(s.item(e));
+        // The scene rectangle holds the drawing's extent.
+        QVERIFY(s.canvas.scene->sceneRect().contains(QRectF(0, 0, 1000, 500)));
+        // Entities added later beyond it make it grow.
+        s.add(dxf::add_line(s.msp(), v(0, 0), v(-5000, 0)));
+        QVERIFY(s.canvas.scene->sceneRect().contains(QPointF(-5000, 0)));
+    }
+
+    void previews()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "P");
+        dxf::add_line(blk, v(0, 0), v(1, 0));
+        dxf::Entity* ref = dxf::add_blockref(s.msp(), "P", v(0, 0));
+        QPen dashed(Qt::gray, 0, Qt::DashLine);
+        dashed.setCosmetic(true);
+        std::unique_ptr<QGraphicsItem> item(s.canvas.create_preview_item(ref, dashed));
+        QVERIFY(item);
+        QVERIFY(!(item->flags() & QGraphicsItem::ItemIsSelectable));
+        QCOMPARE(dynamic_cast<LineItem*>(item->childItems().first())->pen().style(), Qt::DashLine);
+        QVERIFY(!s.canvas.create_preview_item(nullptr));
+    }
+
+    void outlines()
+    {
+        Scene s;
+        dxf::Entity* c = s.add(dxf::add_circle(s.msp(), v(0, 0), 5));
+        dxf::Entity* t = s.add(dxf::add_text(s.msp(), "t", v(0, 0)));
+        dxf::Entity* l = s.add(dxf::add_line(s.msp(), v(0, 0), v(3, 4)));
+        QVERIFY(!s.canvas.boundary_path(t));
+        QVERIFY(std::abs(s.canvas.boundary_path(l)->length() - 5) < 1e-9);
+        QVERIFY(s.canvas.boundary_path(c)->contains(QPointF(4, 0)));
+        s.item(l)->hide();
+        const auto all = s.canvas.boundary_paths();
+        QCOMPARE(all.size(), std::size_t(1));
+        QCOMPARE(all.front().first, c);
+    }
+};
+
+QTEST_MAIN(TestRendering)
+#include "test_rendering.moc"
