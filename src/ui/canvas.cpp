@@ -5,6 +5,7 @@
 #include "view_math.h"
 
 #include "core/document.h"
+#include "core/history.h"
 #include "core/settings.h"
 #include "core/units.h"
 #include "dxf/drawing.h"
@@ -316,10 +317,21 @@ void Canvas::finish_current_tool()
     set_active_tool("selection");
 }
 
+std::vector<dxf::Entity*> Canvas::selected_entities() const
+{
+    std::vector<dxf::Entity*> out;
+    for (QGraphicsItem* item : scene->selectedItems())
+        if (const auto it = entity_from_item.find(item); it != entity_from_item.end() && it->second->alive())
+            out.push_back(it->second);
+    return out;
+}
+
 void Canvas::delete_selected()
 {
-    // Needs the undo history: nothing to do while there is none.
     if (!history_manager) return;
+    std::vector<dxf::Entity*> entities = selected_entities();
+    if (entities.empty()) return;
+    history_manager->add_command(std::make_unique<DeleteMultipleEntitiesCommand>(document, std::move(entities)));
 }
 
 void Canvas::wheelEvent(QWheelEvent* event)

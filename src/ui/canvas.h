@@ -102,6 +102,8 @@ public:
     void start_pan_mode();
     void stop_pan_mode();
     void escape();
+    // The entities of the selected items, in the scene's order, when mapped and alive.
+    std::vector<dxf::Entity*> selected_entities() const;
     // Removes the selected entities in one undoable step.
     void delete_selected();
     void print_msg(const QString& text) override;

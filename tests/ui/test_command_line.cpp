@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QGraphicsItem>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -189,6 +190,38 @@ private slots:
         QVERIFY(!f.w.document->modelspace().contains(line));
         f.enter("redo");
         QVERIFY(f.w.document->modelspace().contains(line));
+    }
+
+    void erase_word_deletes_the_selection_in_one_step()
+    {
+        Fixture f;
+        std::vector<dxf::Entity*> lines;
+        for (int i = 0; i < 3; ++i) {
+            lines.push_back(f.w.document->add_line({0, double(i)}, {10, double(i)}));
+            f.w.history_manager->add_command(std::make_unique<AddEntityCommand>(f.w.document, lines.back(), "Ligne"));
+        }
+        f.enter("e");   // nothing selected: nothing happens
+        QCOMPARE(f.w.history_manager->undo_stack.size(), std::size_t(3));
+
+        f.w.canvas->items_map.at(lines[0])->setSelected(true);
+        f.w.canvas->items_map.at(lines[2])->setSelected(true);
+        f.enter("el");
+        QCOMPARE(f.w.document->modelspace().entities().size(), std::size_t(3));
+        f.w.set_active_tool("selection");
+        f.enter("E");
+        QCOMPARE(f.w.document->modelspace().entities(), std::vector<dxf::Entity*>{lines[1]});
+        QVERIFY(!f.w.canvas->items_map.count(lines[0]) && !f.w.canvas->items_map.count(lines[2]));
+        QCOMPARE(f.w.history_manager->undo_label(), QString("Suppression multiple"));
+        QCOMPARE(f.w.history_manager->undo_stack.size(), std::size_t(4));
+        f.enter("u");
+        QCOMPARE(f.w.document->modelspace().entities().size(), std::size_t(3));
+        QVERIFY(f.w.canvas->items_map.count(lines[0]) && f.w.canvas->items_map.count(lines[2]));
+
+        // The Delete key on the canvas takes the same road.
+        f.w.canvas->items_map.at(lines[1])->setSelected(true);
+        QTest::keyClick(f.w.canvas, Qt::Key_Delete);
+        QVERIFY(!f.w.document->modelspace().contains(lines[1]));
+        QCOMPARE(f.w.history_manager->undo_label(), QString("Suppression multiple"));
     }
 
     void blank_entry_does_nothing()
