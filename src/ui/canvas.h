@@ -83,6 +83,8 @@ public:
     void start_pan_mode();
     void stop_pan_mode();
     void escape();
+    // Removes the selected entities in one undoable step.
+    void delete_selected();
     void print_msg(const QString& text) override;
     void set_active_tool(const QString& name) override;
 
@@ -115,7 +117,6 @@ private:
     void update_scene_rect(const QRectF& also = {});
     void fit(const QRectF& box);
     void finish_current_tool();
-    void delete_selected();
     bool forward_to_command_line(QKeyEvent* event);
 
     std::optional<QPointF> zoom_window_origin_;

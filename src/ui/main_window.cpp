@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "canvas.h"
+#include "command_line.h"
 #include "stylesheet.h"
 #include "theme.h"
 
@@ -14,10 +15,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
@@ -81,10 +84,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::create_docks()
 {
-    auto dock = [this](const QString& title, const char* name, Qt::DockWidgetArea area) {
+    auto dock = [this](const QString& title, const char* name, Qt::DockWidgetArea area, QWidget* content = nullptr) {
         auto* d = new QDockWidget(title, this);
         d->setObjectName(name);
-        d->setWidget(new QWidget(d));
+        d->setWidget(content ? content : new QWidget(d));
         d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
         addDockWidget(area, d);
         return d;
@@ -94,7 +97,9 @@ void MainWindow::create_docks()
     library_dock = dock(QString::fromUtf8("Bibliothèque"), "library_dock", Qt::RightDockWidgetArea);
     tabifyDockWidget(library_dock, layer_dock);
     layer_dock->raise();
-    command_dock = dock("Ligne de commande", "command_dock", Qt::BottomDockWidgetArea);
+    command_line = new CommandLine;
+    command_line->main_window = this;
+    command_dock = dock("Ligne de commande", "command_dock", Qt::BottomDockWidgetArea, command_line);
     tool_dock = dock("Outils", "tool_dock", Qt::LeftDockWidgetArea);
     property_dock->widget()->setMinimumWidth(240);
     tool_dock->widget()->setMinimumWidth(180);
@@ -111,10 +116,16 @@ void MainWindow::create_tools()
 void MainWindow::print_msg(const QString& text)
 {
     last_message_ = text;
-    statusBar()->showMessage(text);
+    if (command_line) command_line->print_msg(text);
 }
 
-bool MainWindow::append_to_command_line(const QString&) { return false; }
+bool MainWindow::append_to_command_line(const QString& text)
+{
+    if (!command_line) return false;
+    command_line->input->setFocus();
+    command_line->input->setText(command_line->input->text() + text);
+    return true;
+}
 
 void MainWindow::set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode)
 {
@@ -260,6 +271,34 @@ bool MainWindow::write_to(const QString& path)
     refresh_title();
     print_msg(QString::fromUtf8("Fichier DXF enregistré : ") + path);
     return true;
+}
+
+void MainWindow::action_new()
+{
+    if (!confirm_discard_changes()) return;
+    current_filepath.reset();
+    document->new_document();
+    print_msg("Nouveau dessin.");
+}
+
+void MainWindow::action_open_dxf()
+{
+    if (!confirm_discard_changes()) return;
+    const QString path = QFileDialog::getOpenFileName(this, "Ouvrir DXF", QDir::currentPath(), "Fichiers DXF (*.dxf)");
+    if (path.isEmpty()) return;
+    try {
+        document->load_dxf(path);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, "Ouverture impossible",
+                              "Impossible de lire le fichier :\n" + QString::fromUtf8(e.what()));
+        return;
+    }
+    current_filepath = path;
+    refresh_title();
+    canvas->zoom_extents();
+    if (document->upgraded_from())
+        print_msg(QString::fromUtf8("Fichier DXF R12 : converti en R2000 pour pouvoir y dessiner. "
+                                    "L'enregistrement suit la version choisie dans les Préférences."));
 }
 
 bool MainWindow::action_save_dxf()

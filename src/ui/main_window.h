@@ -22,6 +22,7 @@ namespace korvel {
 
 class BaseTool;
 class Canvas;
+class CommandLine;
 class Document;
 class HistoryManager;
 
@@ -37,6 +38,7 @@ public:
     Document* document = nullptr;
     HistoryManager* history_manager = nullptr;
     Canvas* canvas = nullptr;
+    CommandLine* command_line = nullptr;
     // The open file's path (kept by the DXF handler once it exists).
     std::optional<QString> current_filepath;
 
@@ -71,13 +73,15 @@ public:
     void refresh_title();
     bool confirm_discard_changes();
 
+    void action_new();
+    void action_open_dxf();
     bool action_save_dxf();
     bool action_save_dxf_as();
 
-    // The user's one-line messages; the command line shows them once it exists.
+    // The user's one-line messages, shown in the command line's log.
     void print_msg(const QString& text);
     QString last_message() const { return last_message_; }
-    // Appends typed text to the command line's input; false while there is none.
+    // Appends typed text to the command line's entry and gives the entry the focus.
     bool append_to_command_line(const QString& text);
 
 protected:
