@@ -2,18 +2,17 @@
 
 #include "core/document.h"
 #include "dxf/entities.h"
-#include "tools/base_tool.h"
 #include "ui/canvas.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QDockWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cmath>
-#include <map>
 
 namespace korvel::test {
 
@@ -61,23 +60,18 @@ void key(MainWindow& w, int k, Qt::KeyboardModifiers modifiers)
 
 bool enter(MainWindow& w, const QString& text)
 {
-    if (auto* input = w.command_dock->findChild<QLineEdit*>()) {
-        for (QChar ch : text) {
-            QWidget* target = QApplication::focusWidget();
-            QTest::keyClicks(target ? target : w.canvas, QString(ch));
-        }
-        QTest::keyClick(input, Qt::Key_Return);
-        return true;
+    for (QChar ch : text) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClicks(target ? target : w.canvas, QString(ch));
     }
-    static const std::map<QString, QString> commands = {
-        {"L", "line"}, {"LINE", "line"}, {"LIGNE", "line"},
-        {"P", "polyline"}, {"PL", "polyline"}, {"POLYLINE", "polyline"}, {"POLYLIGNE", "polyline"},
-        {"S", "selection"}, {"SEL", "selection"}};
-    if (const auto it = commands.find(text.trimmed().toUpper()); it != commands.end()) {
-        w.set_active_tool(it->second);
-        return true;
+    QLineEdit* input = w.command_line->input;
+    if (input->text() != text) {
+        qWarning() << "the command line holds" << input->text() << "instead of" << text;
+        return false;
     }
-    return w.canvas->current_tool && w.canvas->current_tool->handle_command(text);
+    QTest::keyClick(input, Qt::Key_Return);
+    const QString answer = w.command_line->log->toPlainText().section('\n', -1);
+    return !answer.startsWith(QString::fromUtf8("Saisie « ")) && !answer.startsWith("Commande inconnue");
 }
 
 std::vector<QLineF> lines(const Document& d)

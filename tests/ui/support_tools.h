@@ -29,9 +29,8 @@ void click(Canvas& c, QPoint pixel, Qt::MouseButton button = Qt::LeftButton,
 // A key pressed where the keyboard focus is (the canvas when nothing has it).
 void key(MainWindow& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-// Types `text` and Return as a user does: on the canvas, which hands it to the command line.
-// While the window has no command line, command words activate their tool and other text goes
-// to the active tool's handle_command, and the result says whether it was taken.
+// Types `text` where the keyboard focus is (the canvas hands it to the command line), then
+// Return in the command line. False when the command line refused the text.
 bool enter(MainWindow& w, const QString& text);
 
 struct Polyline {

@@ -21,24 +21,11 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 using namespace korvel;
 
 namespace {
-
-// Stands in for the canvas as the tools' host until the canvas offers that interface.
-class Host : public ToolHost {
-public:
-    explicit Host(MainWindow& w) : ToolHost(w.document, nullptr), window(w) {}
-    QGraphicsView* view() override { return window.canvas; }
-    QColor get_preview_color() const override { return Qt::red; }
-    void show_dimension_tooltip(QPointF, const QString&) override {}
-    void hide_dimension_tooltip() override {}
-    QString format_length(double length) const override { return QString::number(length); }
-    void print_msg(const QString& text) override { window.print_msg(text); }
-    void set_active_tool(const QString& name) override { window.set_active_tool(name); }
-    MainWindow& window;
-};
 
 // Takes typed texts when `takes` is set, and remembers what it was given.
 class Tool : public BaseTool {
@@ -58,14 +45,12 @@ public:
 struct Fixture {
     Fixture()
     {
-        for (const char* name : {"selection", "line", "circle", "ellipse", "rotate", "move"}) {
-            auto tool = std::make_unique<Tool>(&host, QString(name) == "rotate");
-            w.tools[name] = tool.get();
-            owned.push_back(std::move(tool));
-        }
+        // The window's own tools stay alive: the active one is deactivated on the switch.
+        for (const char* name : {"selection", "line", "circle", "ellipse", "rotate", "move"})
+            replaced.push_back(std::exchange(w.tools[name], std::make_unique<Tool>(w.canvas, QString(name) == "rotate")));
         w.set_active_tool("selection");
     }
-    Tool* tool(const QString& name) const { return static_cast<Tool*>(w.tools.at(name)); }
+    Tool* tool(const QString& name) const { return static_cast<Tool*>(w.tools.at(name).get()); }
     void enter(const QString& text)
     {
         w.command_line->input->setText(text);
@@ -74,8 +59,7 @@ struct Fixture {
     QString log() const { return w.command_line->log->toPlainText(); }
 
     MainWindow w;
-    Host host{w};
-    std::vector<std::unique_ptr<Tool>> owned;
+    std::vector<std::unique_ptr<BaseTool>> replaced;
 };
 
 QString ignored(const QString& text)

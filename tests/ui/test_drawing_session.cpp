@@ -5,7 +5,6 @@
 
 #include "core/document.h"
 #include "core/history.h"
-#include "tools/base_tool.h"
 #include "ui/canvas.h"
 #include "ui/main_window.h"
 
@@ -33,6 +32,11 @@ private slots:
         const QPoint a(250, 400), b(450, 300);
         click(c, a);
         click(c, b);
+        // Malformed coordinates are refused by the command line and change nothing.
+        for (const char* text : {"1<2<3", "@", "12,", "abc,4"}) {
+            QVERIFY2(!enter(w, text), text);
+            QCOMPARE(lines(*w.document).size(), std::size_t(1));
+        }
         QVERIFY(enter(w, "@100,0"));
         key(w, Qt::Key_Escape);
         QCOMPARE(w.last_message(), QString("Ligne terminee."));
