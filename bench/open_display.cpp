@@ -1,0 +1,130 @@
+// open_display PLAN.dxf [WIDTH HEIGHT]: times the road from a DXF file to the first painted frame
+// of the canvas (offscreen), then repaints of the whole extent and of a working view of about
+// 2000 entities. Prints seconds per stage and the peak resident memory.
+#include "core/document.h"
+#include "ui/canvas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double peak_mb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+double paint(korvel::Canvas& canvas, QImage& image)
+{
+    QElapsedTimer t;
+    t.start();
+    image.fill(Qt::white);
+    QPainter p(&image);
+    canvas.viewport()->render(&p);
+    p.end();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The best of `runs` repaints: what the view costs once the caches of the first frame are warm.
+double best_paint(korvel::Canvas& canvas, QImage& image, int runs)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) best = std::min(best, paint(canvas, image));
+    return best;
+}
+
+std::size_t top_level_in_view(const korvel::Canvas& canvas)
+{
+    const QRectF shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
+    std::size_t n = 0;
+    for (QGraphicsItem* item : canvas.scene->items(shown, Qt::IntersectsItemBoundingRect))
+        if (!item->parentItem() && canvas.entity_from_item.count(item)) ++n;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "Utilisation : open_display PLAN.dxf [LARGEUR HAUTEUR]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int width = argc > 3 ? std::atoi(argv[2]) : 1920, height = argc > 3 ? std::atoi(argv[3]) : 1080;
+
+    korvel::Document doc;
+    QElapsedTimer clock;
+    double read_s = 0, read_mb = 0;
+    // Connected before the canvas exists, so it runs before the scene is built.
+    QObject::connect(&doc, &korvel::Document::document_loaded, [&] {
+        read_s = double(clock.nsecsElapsed()) / 1e9;
+        read_mb = peak_mb();
+    });
+    korvel::Canvas canvas(&doc);
+    canvas.resize(width, height);
+    canvas.show();
+    QApplication::processEvents();
+    const double base_mb = peak_mb();
+
+    clock.start();
+    try {
+        doc.load_dxf(QString::fromLocal8Bit(argv[1]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "open_display : %s\n", e.what());
+        return 1;
+    }
+    const double loaded_s = double(clock.nsecsElapsed()) / 1e9;
+    canvas.zoom_extents();
+    const double zoomed_s = double(clock.nsecsElapsed()) / 1e9;
+    QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paint(canvas, image);
+    const double first_frame_s = double(clock.nsecsElapsed()) / 1e9;
+    const double after_open_mb = peak_mb();
+    image.save(QString::fromLocal8Bit(argv[1]) + ".png");
+
+    const std::size_t entities = doc.modelspace().entities().size();
+    std::printf("%s : %zu entités, %zu éléments de scène (%d x %d)\n", argv[1], entities,
+                std::size_t(canvas.scene->items().size()), image.width(), image.height());
+    std::printf("lecture              %8.3f s\n", read_s);
+    std::printf("scène                %8.3f s\n", loaded_s - read_s);
+    std::printf("zoom étendu          %8.3f s\n", zoomed_s - loaded_s);
+    std::printf("première image       %8.3f s\n", first_frame_s - zoomed_s);
+    std::printf("fichier -> image     %8.3f s\n", first_frame_s);
+    std::printf("mémoire de pointe    %8.0f Mo (départ %.0f Mo, après lecture %.0f Mo)\n", after_open_mb, base_mb,
+                read_mb);
+
+    std::printf("repeinte étendue     %8.1f ms\n", best_paint(canvas, image, 3) * 1e3);
+
+    // A working view: a window about the centre holding about 2000 entities.
+    const QRectF extent = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
+    double fraction = std::sqrt(std::min(1.0, 2000.0 / double(std::max<std::size_t>(entities, 1))));
+    std::size_t shown = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QSizeF size = extent.size() * fraction;
+        canvas.fitInView(QRectF(extent.center() - QPointF(size.width(), size.height()) / 2, size), Qt::KeepAspectRatio);
+        shown = top_level_in_view(canvas);
+        if (shown > 1600 && shown < 2400) break;
+        fraction *= std::sqrt(2000.0 / double(std::max<std::size_t>(shown, 1)));
+        fraction = std::min(fraction, 1.0);
+    }
+    paint(canvas, image);
+    std::printf("vue de travail       %8.1f ms (%zu entités visibles)\n", best_paint(canvas, image, 5) * 1e3, shown);
+    image.save(QString::fromLocal8Bit(argv[1]) + ".work.png");
+    std::printf("mémoire de pointe    %8.0f Mo\n", peak_mb());
+    return 0;
+}
