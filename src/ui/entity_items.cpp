@@ -37,12 +37,19 @@ double pixels_per_unit(const QStyleOptionGraphicsItem* option, const QPainter* p
 }
 
 // Straight paths go to the engine as polylines or polygons: drawPath would keep a converted
-// copy of every path it is given for the rest of the run. False for a path with curves.
+// copy of every path it is given for the rest of the run. False for a path with curves, and
+// for a filled path of several subpaths.
 bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
 {
     const int n = path.elementCount();
-    for (int i = 0; i < n; ++i)
-        if (path.elementAt(i).isCurveTo()) return false;
+    int subpaths = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo()) return false;
+        subpaths += e.isMoveTo();
+    }
+    // Holes need the subpaths filled together.
+    if (fill && subpaths > 1) return false;
     QVarLengthArray<QPointF, 64> points;
     auto flush = [&] {
         if (points.size() > 1) {

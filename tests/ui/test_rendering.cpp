@@ -541,6 +541,35 @@ private slots:
         QVERIFY(!s.canvas.create_preview_item(nullptr));
     }
 
+    // The drawing of every entity type: everything drawable gets an item. With KORVEL_SCREENSHOTS
+    // set to a folder, the canvas is also saved there in both themes.
+    void every_entity_fixture()
+    {
+        Scene s;
+        s.doc.load_dxf(KORVEL_SOURCE_DIR "/docs/fixtures/every_entity.dxf");
+        std::size_t drawn = 0;
+        for (dxf::Entity* e : s.msp().entities()) {
+            QVERIFY2(s.item(e), e->type().data());
+            ++drawn;
+        }
+        QVERIFY(drawn > 40);
+        for (dxf::Entity* e : s.msp().entities()) {
+            if (e->type() != "INSERT" && e->type() != "DIMENSION") continue;
+            QVERIFY2(!s.item(e)->childItems().isEmpty(), e->type().data());
+        }
+        const QString folder = qEnvironmentVariable("KORVEL_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        s.canvas.resize(1400, 900);
+        s.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.canvas));
+        for (const char* name : {"light", "dark"}) {
+            s.canvas.set_theme(name);
+            s.canvas.update_styles();
+            s.canvas.zoom_extents();
+            QVERIFY(s.canvas.grab().save(folder + "/every_entity_" + name + ".png"));
+        }
+    }
+
     void outlines()
     {
         Scene s;
