@@ -142,7 +142,7 @@ void Canvas::populate_scene()
         built.emplace_back(entity, item);
         extent = extent.united(item->sceneBoundingRect());
     }
-    if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.1));
+    if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
     // Qt would cut the index into about one leaf per item: with most items crossing several
     // leaves that costs hundreds of megabytes for a large drawing. A few dozen items a leaf
     // keep window queries as fast.

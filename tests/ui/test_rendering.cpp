@@ -9,6 +9,7 @@
 #include "dxf/structure.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -416,7 +417,24 @@ private slots:
         QVERIFY(!item->path().contains(QPointF(5, 5)));
         // ... but a click in it hits the hatch.
         QVERIFY(item->shape().contains(QPointF(5, 5)));
+        // On screen: the island is empty, the rest filled or lined in the hatch's colour.
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            s.canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 10, 10));
+        }
+        QCOMPARE(image.pixelColor(50, 50), QColor(Qt::white));
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                    ++inked;
+                    QVERIFY(!(x > 41 && x < 59 && y > 41 && y < 59));
+                }
+        QVERIFY(inked > (solid ? 9000 : 300));
         if (solid) {
+            QCOMPARE(image.pixelColor(10, 10), green);
             QCOMPARE(item->brush().color(), green);
             QVERIFY(item->pattern_path().isEmpty());
             return;
