@@ -32,6 +32,8 @@ Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost
     setDragMode(QGraphicsView::NoDrag);
     setMouseTracking(true);
     setTransformationAnchor(QGraphicsView::NoAnchor);
+    // Every item sets the painter state it paints with.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState);
     scale(1, -1);
 
     apply_snap_settings();
@@ -249,13 +251,8 @@ void Canvas::zoom_by(double factor)
 void Canvas::zoom_extents()
 {
     QRectF box;
-    const QList<QGraphicsItem*> all = scene->items();
-    const std::vector<QGraphicsItem*> overlays = overlay_items();
-    for (QGraphicsItem* item : all) {
-        if (!item->isVisible() || item->parentItem()) continue;
-        if (std::find(overlays.begin(), overlays.end(), item) != overlays.end() || item == zoom_window_item_) continue;
-        box = box.united(item->sceneBoundingRect());
-    }
+    for (const auto& [entity, item] : items_map)
+        if (item->isVisible()) box = box.united(item->sceneBoundingRect());
     if (box.width() <= 0 || box.height() <= 0) box = QRectF(-50, -50, 100, 100);
     double margin = 0.1 * std::max(box.width(), box.height());
     if (margin == 0) margin = 1.0;

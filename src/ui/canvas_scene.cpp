@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvel {
 
@@ -141,7 +142,12 @@ void Canvas::populate_scene()
         built.emplace_back(entity, item);
         extent = extent.united(item->sceneBoundingRect());
     }
-    if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.1));
+    if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
+    // Qt would cut the index into about one leaf per item: with most items crossing several
+    // leaves that costs hundreds of megabytes for a large drawing. A few dozen items a leaf
+    // keep window queries as fast.
+    const double leaves = std::max(1.0, double(built.size()) / 32.0);
+    scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
     for (const auto& [entity, item] : built) {
         if (items_map.count(entity)) {
             delete item;

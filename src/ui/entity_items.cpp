@@ -6,10 +6,12 @@
 #include "dxf/drawing.h"
 #include "dxf/entities.h"
 #include "dxf/hatch_lines.h"
+#include "dxf/patterns.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,37 @@ QString to_qstring(std::string_view s) { return QString::fromUtf8(s.data(), qsiz
 double pixels_per_unit(const QStyleOptionGraphicsItem* option, const QPainter* painter)
 {
     return option->levelOfDetailFromTransform(painter->worldTransform());
+}
+
+// Straight paths go to the engine as polylines or polygons: drawPath would keep a converted
+// copy of every path it is given for the rest of the run. False for a path with curves, and
+// for a filled path of several subpaths.
+bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
+{
+    const int n = path.elementCount();
+    int subpaths = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo()) return false;
+        subpaths += e.isMoveTo();
+    }
+    // Holes need the subpaths filled together.
+    if (fill && subpaths > 1) return false;
+    QVarLengthArray<QPointF, 64> points;
+    auto flush = [&] {
+        if (points.size() > 1) {
+            if (fill) painter->drawPolygon(points.data(), int(points.size()), path.fillRule());
+            else painter->drawPolyline(points.data(), int(points.size()));
+        }
+        points.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) flush();
+        points.append(QPointF(e.x, e.y));
+    }
+    flush();
+    return true;
 }
 
 }  // namespace
@@ -71,7 +104,9 @@ void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         painter->drawPoint(r.center());
         return;
     }
-    NoSelectionFrame::paint(painter, option, widget);
+    painter->setPen(pen());
+    painter->setBrush(brush());
+    if (!draw_straight_path(painter, path(), brush().style() != Qt::NoBrush)) NoSelectionFrame::paint(painter, option, widget);
 }
 
 void GroupItem::finish()
@@ -375,30 +410,58 @@ bool has_curved_boundary(const dxf::HatchData& data)
     return false;
 }
 
-QPainterPath pattern_of(const dxf::Entity& entity, const dxf::HatchData& data, int max_lines)
+std::vector<QLineF> generate_pattern(const dxf::HatchData& data, double dot, int max_lines)
 {
-    QPainterPath path;
-    if (data.solid) return path;
-    double scale = entity.get_real(41).value_or(1.0);
-    if (scale == 0) scale = 1.0;
-    const double dot = std::max(0.06 * scale, 1e-9);
+    std::vector<QLineF> lines;
+    if (data.solid) return lines;
     try {
         dxf::PatternLineGenerator gen = dxf::PatternLineGenerator::from_hatch(data);
-        for (int n = 0; n < max_lines; ++n) {
+        while (int(lines.size()) < max_lines) {
             const std::optional<dxf::Segment> s = gen.next();
             if (!s) break;
-            const double len = std::hypot(s->end.x - s->start.x, s->end.y - s->start.y);
-            if (len < 1e-9) {
-                path.moveTo(s->start.x - dot / 2, s->start.y);
-                path.lineTo(s->start.x + dot / 2, s->start.y);
-            } else {
-                path.moveTo(xy(s->start));
-                path.lineTo(xy(s->end));
-            }
+            if (std::hypot(s->end.x - s->start.x, s->end.y - s->start.y) < 1e-9)
+                lines.emplace_back(s->start.x - dot / 2, s->start.y, s->start.x + dot / 2, s->start.y);
+            else
+                lines.emplace_back(xy(s->start), xy(s->end));
         }
     } catch (const std::exception&) {
     }
+    lines.shrink_to_fit();
+    return lines;
+}
+
+double dot_length(const dxf::Entity& entity)
+{
+    double scale = entity.get_real(41).value_or(1.0);
+    if (scale == 0) scale = 1.0;
+    return std::max(0.06 * scale, 1e-9);
+}
+
+QPainterPath path_of(const std::vector<QLineF>& lines)
+{
+    QPainterPath path;
+    path.reserve(int(lines.size()) * 2);
+    for (const QLineF& l : lines) {
+        path.moveTo(l.p1());
+        path.lineTo(l.p2());
+    }
     return path;
+}
+
+// The distance between neighbouring lines of the densest family of the pattern.
+double pattern_spacing(const dxf::HatchData& data)
+{
+    std::vector<dxf::PatternLine> lines = data.pattern_lines;
+    if (lines.empty())
+        if (const dxf::PatternDef* def = dxf::find_standard_pattern(data.pattern_name))
+            lines = dxf::pattern_lines_of(*def, data.pattern_scale > 0 ? data.pattern_scale : 1.0, data.pattern_angle);
+    double spacing = 0;
+    for (const dxf::PatternLine& l : lines) {
+        const double a = l.angle * std::numbers::pi / 180;
+        const double across = std::abs(-l.offset.x * std::sin(a) + l.offset.y * std::cos(a));
+        if (across > 1e-12 && (spacing == 0 || across < spacing)) spacing = across;
+    }
+    return spacing;
 }
 
 }  // namespace
@@ -407,7 +470,7 @@ QPainterPath hatch_boundary_path(const dxf::Entity& entity) { return boundary_of
 
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines)
 {
-    return pattern_of(entity, dxf::hatch_data(entity), max_lines);
+    return path_of(generate_pattern(dxf::hatch_data(entity), dot_length(entity), max_lines));
 }
 
 HatchItem::HatchItem(const QPainterPath& boundary, QGraphicsItem* parent) : PathItem(boundary, parent)
@@ -416,15 +479,54 @@ HatchItem::HatchItem(const QPainterPath& boundary, QGraphicsItem* parent) : Path
     bounds_ = boundary.controlPointRect();
 }
 
-void HatchItem::set_pattern(const QPainterPath& path, const QPen& pen)
+void HatchItem::update_bounds()
 {
     prepareGeometryChange();
-    pattern_ = path;
+    bounds_ = path().controlPointRect();
+    for (const QLineF& l : lines_) bounds_ = bounds_.united(QRectF(l.p1(), l.p2()).normalized());
+}
+
+void HatchItem::set_pattern(const QPainterPath& pattern, const QPen& pen)
+{
+    source_.reset();
+    spacing_ = 0;
+    lines_.clear();
+    QPointF last;
+    for (int i = 0; i < pattern.elementCount(); ++i) {
+        const QPainterPath::Element e = pattern.elementAt(i);
+        if (e.isLineTo()) lines_.emplace_back(last, QPointF(e));
+        last = e;
+    }
     pattern_pen_ = pen;
-    bounds_ = this->path().controlPointRect();
-    if (!pattern_.isEmpty()) bounds_ = bounds_.united(pattern_.controlPointRect());
+    update_bounds();
     update();
 }
+
+void HatchItem::set_pattern_source(HatchPattern source)
+{
+    lines_.clear();
+    spacing_ = source.spacing;
+    source_ = std::move(source);
+    update_bounds();
+    update();
+}
+
+void HatchItem::set_pattern_pen(const QPen& pen)
+{
+    pattern_pen_ = pen;
+    update();
+}
+
+const std::vector<QLineF>& HatchItem::pattern_lines() const
+{
+    if (source_) {
+        lines_ = generate_pattern(*source_->data, source_->dot_length, source_->max_lines);
+        source_.reset();
+    }
+    return lines_;
+}
+
+QPainterPath HatchItem::pattern_path() const { return path_of(pattern_lines()); }
 
 void HatchItem::set_emphasis(const std::optional<QColor>& color)
 {
@@ -446,27 +548,40 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
 {
     const QPainterPath& boundary = path();
     const double ppu = pixels_per_unit(option, painter);
-    if (brush().style() != Qt::NoBrush) {
+    auto fill = [&](const QBrush& b) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(brush());
-        painter->drawPath(boundary);
-    }
-    // A pattern on a hatch a few pixels wide is a blur of its own lines.
-    const bool pattern_visible = std::max(bounds_.width(), bounds_.height()) * ppu >= 4.0;
-    if (!pattern_.isEmpty() && pattern_visible) {
-        painter->save();
-        if (clip_pattern_) painter->setClipPath(boundary, Qt::IntersectClip);
-        painter->setPen(pattern_pen_);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(pattern_);
-        painter->restore();
+        painter->setBrush(b);
+        if (!draw_straight_path(painter, boundary, true)) painter->drawPath(boundary);
+    };
+    if (brush().style() != Qt::NoBrush) fill(brush());
+    const bool has_pattern = source_ || !lines_.empty();
+    // Below a few pixels a pattern is a blur of its own lines; lines closer than a few pixels
+    // show as a tint of their colour, as dense as they would cover.
+    if (has_pattern && std::max(bounds_.width(), bounds_.height()) * ppu >= 4.0) {
+        const double spacing_px = spacing_ * ppu;
+        if (spacing_ > 0 && spacing_px < 3.0) {
+            QColor tint = pattern_pen_.color();
+            tint.setAlphaF(tint.alphaF() * std::min(1.0, 1.0 / spacing_px));
+            fill(tint);
+        } else {
+            const std::vector<QLineF>& lines = pattern_lines();
+            if (clip_pattern_) {
+                painter->save();
+                painter->setClipPath(boundary, Qt::IntersectClip);
+            }
+            // Thin parallel lines: antialiasing would cost several times more and show little.
+            const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(pattern_pen_);
+            painter->drawLines(lines.data(), int(lines.size()));
+            painter->setRenderHint(QPainter::Antialiasing, smooth);
+            if (clip_pattern_) painter->restore();
+        }
     }
     if (emphasis_ && !boundary.isEmpty()) {
         QColor veil = *emphasis_;
         veil.setAlpha(EMPHASIS_ALPHA);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(veil);
-        painter->drawPath(boundary);
+        fill(veil);
         QPen outline(*emphasis_, 2.0);
         outline.setCosmetic(true);
         painter->setPen(outline);
@@ -487,7 +602,9 @@ public:
     {
         std::unique_ptr<QGraphicsItem> item = geometry(e);
         if (!item) return nullptr;
-        apply_style(item.get(), e, style_);
+        // The content of a block takes the style of the reference that holds it, whatever
+        // its own: styling it first would be undone at once.
+        if (stack_.empty()) apply_style(item.get(), e, style_);
         item->setFlag(QGraphicsItem::ItemIsSelectable);
         return item.release();
     }
@@ -562,10 +679,14 @@ private:
 
     std::unique_ptr<QGraphicsItem> hatch(const dxf::Entity& e)
     {
-        const dxf::HatchData data = dxf::hatch_data(e);
-        auto item = std::make_unique<HatchItem>(boundary_of(data));
-        item->set_clip_pattern(has_curved_boundary(data));
-        item->set_pattern(pattern_of(e, data, 20000), item->pattern_pen());
+        auto data = std::make_shared<dxf::HatchData>(dxf::hatch_data(e));
+        auto item = std::make_unique<HatchItem>(boundary_of(*data));
+        item->set_clip_pattern(has_curved_boundary(*data));
+        if (data->solid) item->setBrush(Qt::SolidPattern);
+        if (!data->solid) {
+            const double spacing = pattern_spacing(*data);
+            item->set_pattern_source(HatchPattern{std::move(data), dot_length(e), 20000, spacing});
+        }
         return item;
     }
 

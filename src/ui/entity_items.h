@@ -12,11 +12,15 @@
 #include <QPen>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace dxf { class Entity; }
+namespace dxf {
+class Entity;
+struct HatchData;
+}
 
 namespace korvel {
 
@@ -103,6 +107,15 @@ private:
     QRectF bounds_;
 };
 
+// What a hatch's pattern lines are generated from, kept by its item until they are needed.
+struct HatchPattern {
+    std::shared_ptr<const dxf::HatchData> data;
+    double dot_length = 0.06;
+    int max_lines = 20000;
+    // The smallest distance between two lines of one family, in drawing units (0: unknown).
+    double spacing = 0;
+};
+
 // A hatch: its boundary (odd-even, filled when solid, never stroked), its clipped pattern lines
 // and the veil of hover and selection.
 class HatchItem : public PathItem {
@@ -114,7 +127,12 @@ public:
     explicit HatchItem(const QPainterPath& boundary, QGraphicsItem* parent = nullptr);
 
     void set_pattern(const QPainterPath& path, const QPen& pen);
-    const QPainterPath& pattern_path() const { return pattern_; }
+    // The pattern lines are generated once, the first time they are painted large enough to be
+    // told apart or asked for; a view that shows the hatch tiny never pays for them.
+    void set_pattern_source(HatchPattern source);
+    void set_pattern_pen(const QPen& pen);
+    QPainterPath pattern_path() const;
+    const std::vector<QLineF>& pattern_lines() const;
     const QPen& pattern_pen() const { return pattern_pen_; }
     void set_emphasis(const std::optional<QColor>& color);
     const std::optional<QColor>& emphasis() const { return emphasis_; }
@@ -127,7 +145,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QPainterPath pattern_;
+    void update_bounds();
+
+    mutable std::vector<QLineF> lines_;
+    mutable std::optional<HatchPattern> source_;
+    double spacing_ = 0;
     QPen pattern_pen_{Qt::transparent};
     std::optional<QColor> emphasis_;
     bool clip_pattern_ = true;

@@ -73,7 +73,7 @@ void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOpti
             hatch->set_emphasis(std::nullopt);
             QPen pattern_pen(color, options.export_auto_width_px.value_or(0.0));
             pattern_pen.setCosmetic(true);
-            hatch->set_pattern(hatch->pattern_path(), pattern_pen);
+            hatch->set_pattern_pen(pattern_pen);
             const bool solid = entity.get_int(70).value_or(0) != 0;
             hatch->setBrush(solid ? QBrush(color) : QBrush(Qt::NoBrush));
             pen.setColor(Qt::transparent);
@@ -97,9 +97,9 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
     }
     if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
         // A hatch inside a block keeps its boundary unstroked; its pattern and fill take the colour.
-        QPen pattern = hatch->pattern_pen();
-        pattern.setColor(color);
-        hatch->set_pattern(hatch->pattern_path(), pattern);
+        QPen pattern(color, 0);
+        pattern.setCosmetic(true);
+        hatch->set_pattern_pen(pattern);
         if (!skip_brush && hatch->brush().style() != Qt::NoBrush) hatch->setBrush(color);
         return;
     }

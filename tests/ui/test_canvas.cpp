@@ -178,7 +178,7 @@ private slots:
         c.resize(600, 600);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        c.scene->addLine(QLineF(1000, 2000, 1400, 2400));
+        emit doc.entity_added(doc.add_line({1000, 2000}, {1400, 2400}));
         c.zoom_extents();
         const QRectF shown = c.viewportTransform().inverted().mapRect(QRectF(c.viewport()->rect()));
         QVERIFY(shown.contains(QRectF(1000, 2000, 400, 400)));

@@ -9,6 +9,7 @@
 #include "dxf/structure.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -416,7 +417,24 @@ private slots:
         QVERIFY(!item->path().contains(QPointF(5, 5)));
         // ... but a click in it hits the hatch.
         QVERIFY(item->shape().contains(QPointF(5, 5)));
+        // On screen: the island is empty, the rest filled or lined in the hatch's colour.
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            s.canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 10, 10));
+        }
+        QCOMPARE(image.pixelColor(50, 50), QColor(Qt::white));
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                    ++inked;
+                    QVERIFY(!(x > 41 && x < 59 && y > 41 && y < 59));
+                }
+        QVERIFY(inked > (solid ? 9000 : 300));
         if (solid) {
+            QCOMPARE(image.pixelColor(10, 10), green);
             QCOMPARE(item->brush().color(), green);
             QVERIFY(item->pattern_path().isEmpty());
             return;
@@ -539,6 +557,35 @@ private slots:
         QVERIFY(!(item->flags() & QGraphicsItem::ItemIsSelectable));
         QCOMPARE(dynamic_cast<LineItem*>(item->childItems().first())->pen().style(), Qt::DashLine);
         QVERIFY(!s.canvas.create_preview_item(nullptr));
+    }
+
+    // The drawing of every entity type: everything drawable gets an item. With KORVEL_SCREENSHOTS
+    // set to a folder, the canvas is also saved there in both themes.
+    void every_entity_fixture()
+    {
+        Scene s;
+        s.doc.load_dxf(KORVEL_SOURCE_DIR "/docs/fixtures/every_entity.dxf");
+        std::size_t drawn = 0;
+        for (dxf::Entity* e : s.msp().entities()) {
+            QVERIFY2(s.item(e), e->type().data());
+            ++drawn;
+        }
+        QVERIFY(drawn > 40);
+        for (dxf::Entity* e : s.msp().entities()) {
+            if (e->type() != "INSERT" && e->type() != "DIMENSION") continue;
+            QVERIFY2(!s.item(e)->childItems().isEmpty(), e->type().data());
+        }
+        const QString folder = qEnvironmentVariable("KORVEL_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        s.canvas.resize(1400, 900);
+        s.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.canvas));
+        for (const char* name : {"light", "dark"}) {
+            s.canvas.set_theme(name);
+            s.canvas.update_styles();
+            s.canvas.zoom_extents();
+            QVERIFY(s.canvas.grab().save(folder + "/every_entity_" + name + ".png"));
+        }
     }
 
     void outlines()
