@@ -98,7 +98,18 @@ void CommandLine::say(const QString& msg)
 void CommandLine::on_return()
 {
     const QString text = input->text().trimmed();
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) {
+        // Return with nothing typed ends what the active tool has under way (a polyline), as
+        // Return on the canvas does; the keys of the tool then reach it again.
+        input->clear();
+        Canvas* canvas = main_window ? main_window->canvas : nullptr;
+        if (canvas && canvas->current_tool) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            key.setAccepted(false);
+            if (canvas->current_tool->keyPressEvent(&key) || key.isAccepted()) canvas->setFocus();
+        }
+        return;
+    }
     entered.append(text);
     recall_index = entered.size();
     print_msg("> " + text);
@@ -116,7 +127,12 @@ void CommandLine::interpret(const QString& text)
         return;
     }
     BaseTool* tool = main_window && main_window->canvas ? main_window->canvas->current_tool : nullptr;
-    if (tool && tool->handle_command(text)) return;
+    if (tool && tool->handle_command(text)) {
+        // The canvas forwards typed characters here, so the next value is typed just the same,
+        // while the tool's own keys (C to close a polyline, Return to end it) reach the tool.
+        main_window->canvas->setFocus();
+        return;
+    }
     if (looks_like_input(text))
         say(QString::fromUtf8("Saisie « %1 » ignorée : aucun tracé en cours (démarrez un outil, puis saisissez le point).")
                       .arg(text));

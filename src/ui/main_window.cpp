@@ -176,14 +176,26 @@ void MainWindow::create_edit_menu()
     action_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
 
+// A command that fails half way has left its stack; the error is told instead of ending the
+// program from inside an event handler.
 void MainWindow::undo()
 {
-    if (!history_manager->undo()) print_msg(QString::fromUtf8("Rien à annuler."));
+    try {
+        if (!history_manager->undo()) print_msg(QString::fromUtf8("Rien à annuler."));
+    } catch (const std::exception& e) {
+        refresh_undo_redo();
+        print_msg(QString::fromUtf8("Annulation impossible : %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void MainWindow::redo()
 {
-    if (!history_manager->redo()) print_msg(QString::fromUtf8("Rien à rétablir."));
+    try {
+        if (!history_manager->redo()) print_msg(QString::fromUtf8("Rien à rétablir."));
+    } catch (const std::exception& e) {
+        refresh_undo_redo();
+        print_msg(QString::fromUtf8("Rétablissement impossible : %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void MainWindow::refresh_undo_redo()

@@ -6,9 +6,12 @@
 #include "core/document.h"
 #include "core/history.h"
 #include "ui/canvas.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace korvel;
@@ -78,9 +81,8 @@ private slots:
         QVERIFY(enter(w, "PL"));   // already active: the vertices stay
         QVERIFY(enter(w, "@0,30"));
         QCOMPARE(w.last_message(), QString("Point 3 ajoute. C=Fermer, Entree=Terminer."));
-        // A typed point leaves the keyboard in the command line; the polyline's own keys are
-        // pressed on the drawing.
-        c.setFocus();
+        // After a typed point the keyboard is back on the drawing: C reaches the tool.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&c));
         key(w, Qt::Key_C);
         QCOMPARE(w.last_message(), QString("Polyligne fermee creee (3 points)."));
         QVERIFY(lines(*w.document).empty());
@@ -90,6 +92,14 @@ private slots:
         QCOMPARE(drawn[0].vertices, std::vector<QPointF>({QPointF(0, 0), QPointF(50, 0), QPointF(50, 30)}));
         QCOMPARE(w.action_undo->text(), QString("Annuler Polyligne"));
         QCOMPARE(w.history_manager->undo_stack.size(), std::size_t(1));
+
+        // Return in the empty entry ends an open polyline as Return on the drawing does.
+        QVERIFY(enter(w, "0,0"));
+        QVERIFY(enter(w, "@10,0"));
+        w.command_line->input->setFocus();
+        QTest::keyClick(w.command_line->input, Qt::Key_Return);
+        QCOMPARE(w.last_message(), QString("Polyligne ouverte creee (2 points)."));
+        QCOMPARE(polylines(*w.document).size(), std::size_t(2));
 
         key(w, Qt::Key_Escape);
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));

@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(w.last_message(), QString::fromUtf8("Rien à rétablir."));
     }
 
+    void failing_undo_is_reported_and_the_window_goes_on()
+    {
+        struct Failing : Command {
+            bool fail_undo;
+            explicit Failing(bool u) : Command("Essai"), fail_undo(u) {}
+            void undo() override { if (fail_undo) throw std::runtime_error("boom"); }
+            void execute() override { if (!fail_undo && executed++) throw std::runtime_error("boom"); }
+            int executed = 0;
+        };
+        MainWindow w;
+        for (bool on_undo : {true, false}) {
+            w.history_manager->clear();
+            w.history_manager->add_command(std::make_unique<Failing>(on_undo));
+            if (on_undo) {
+                w.undo();
+                QCOMPARE(w.last_message(), QString("Annulation impossible : boom"));
+            } else {
+                w.undo();
+                w.redo();
+                QCOMPARE(w.last_message(), QString::fromUtf8("Rétablissement impossible : boom"));
+            }
+            QVERIFY(!w.history_manager->can_undo() && !w.history_manager->can_redo());
+            QCOMPARE(w.action_undo->text(), QString("Annuler"));
+        }
+    }
+
     void undo_redo_from_canvas_keys_and_edit_actions()
     {
         MainWindow w;
