@@ -413,12 +413,23 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF raw = to_drawing(event->position());
-    current_snap_pos = raw;
     if (current_tool && !current_tool->SNAPS) {
+        current_snap_pos = raw;
         hide_snap_marker();
-        // The tracking guides and the hover are cleared here once they exist.
+        clear_tracking_guides();
+        set_hovered(nullptr);
+        emit mouse_moved(raw);
+        current_tool->mouseMoveEvent(event);
+        QGraphicsView::mouseMoveEvent(event);
+        return;
     }
-    // Otherwise snapping, tracking and hover join here with their engines; until then the raw position.
+    // The snapping engine is asked here; with no snap the cursor follows the tracking guides.
+    current_snap_pos = apply_tracking(raw);
+    hide_snap_marker();
+    if (hover_highlight && current_tool) {
+        const bool picking = dragMode() == QGraphicsView::RubberBandDrag || current_tool->PICKS_ENTITIES;
+        set_hovered(picking ? entity_at(raw) : nullptr);
+    }
     emit mouse_moved(*current_snap_pos);
     // A handle drag of the editing overlay takes the move here once overlays exist.
     if (current_tool) current_tool->mouseMoveEvent(event);

@@ -104,6 +104,17 @@ public:
     void escape();
     // The entities of the selected items, in the scene's order, when mapped and alive.
     std::vector<dxf::Entity*> selected_entities() const;
+    // Snap candidates: entities whose items' bounding rectangles meet the square of half-side
+    // `radius` about the position, through the scene's index, topmost first, without duplicates.
+    std::vector<dxf::Entity*> nearby_entities(QPointF position, double radius) const;
+    // The entity under the position within `tolerance_px`, climbing from block content to the
+    // reference; none when nothing visible is there.
+    dxf::Entity* entity_at(QPointF position, double tolerance_px = 6.0) const;
+    // The hovered entity (none clears the hover).
+    void set_hovered(dxf::Entity* entity);
+    // The raw cursor aligned on the tracking origins (the guides are drawn meanwhile).
+    QPointF apply_tracking(QPointF point);
+    void clear_tracking_guides();
     // Removes the selected entities in one undoable step.
     void delete_selected();
     void print_msg(const QString& text) override;
