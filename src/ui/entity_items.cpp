@@ -203,9 +203,12 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
             painter->fillRect(QRectF(0, double(i) * lh + lh * 0.3, widths_[std::size_t(i)], lh * 0.45), faded);
         return;
     }
+    // The view does not save the painter around items: what follows keeps its own font.
+    const QFont before = painter->font();
     painter->setFont(font());
     painter->setPen(color_);
     for (qsizetype i = 0; i < lines_.size(); ++i) painter->drawText(QPointF(0, ascent() + double(i) * lh), lines_[i]);
+    painter->setFont(before);
 }
 
 TextItem* create_text_item(const dxf::Entity& entity)
