@@ -1,6 +1,7 @@
 // open_display PLAN.dxf [WIDTH HEIGHT]: times the road from a DXF file to the first painted frame
 // of the canvas (offscreen), then repaints of the whole extent and of a working view of about
-// 2000 entities. Prints seconds per stage and the peak resident memory.
+// 2000 entities. Prints seconds per stage and the peak resident memory; the two frames are saved
+// beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be looked at.
 #include "core/document.h"
 #include "ui/canvas.h"
 

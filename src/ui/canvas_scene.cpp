@@ -54,8 +54,8 @@ QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optio
             if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(it)) shape->setPen(*pen);
             else if (auto* line = dynamic_cast<QGraphicsLineItem*>(it)) line->setPen(*pen);
         };
-        if (dynamic_cast<QGraphicsItemGroup*>(item)) {
-            for (QGraphicsItem* child : item->childItems()) give_pen(child);
+        if (auto* group = dynamic_cast<GroupItem*>(item)) {
+            for (const auto& child : group->content()) give_pen(child.get());
         } else {
             give_pen(item);
         }
@@ -188,16 +188,18 @@ std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const
     } else {
         const auto it = items_map.find(entity);
         if (it == items_map.end()) return std::nullopt;
-        QGraphicsItem* group = it->second;
-        for (QGraphicsItem* child : group->childItems()) {
+        auto* group = dynamic_cast<GroupItem*>(it->second);
+        if (!group) return std::nullopt;
+        for (const auto& owned : group->content()) {
+            const QGraphicsItem* child = owned.get();
             QPainterPath own;
-            if (auto* p = dynamic_cast<QGraphicsPathItem*>(child)) own = p->path();
-            else if (auto* e = dynamic_cast<QGraphicsEllipseItem*>(child)) own.addEllipse(e->rect());
-            else if (auto* l = dynamic_cast<QGraphicsLineItem*>(child)) {
+            if (auto* p = dynamic_cast<const QGraphicsPathItem*>(child)) own = p->path();
+            else if (auto* e = dynamic_cast<const QGraphicsEllipseItem*>(child)) own.addEllipse(e->rect());
+            else if (auto* l = dynamic_cast<const QGraphicsLineItem*>(child)) {
                 own.moveTo(l->line().p1());
                 own.lineTo(l->line().p2());
             }
-            if (!own.isEmpty()) path.addPath(child->itemTransform(group).map(own));
+            if (!own.isEmpty()) path.addPath(GroupItem::content_transform(child).map(own));
         }
         path = group->sceneTransform().map(path);
         if (path.isEmpty()) return std::nullopt;

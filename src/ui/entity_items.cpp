@@ -109,10 +109,35 @@ void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     if (!draw_straight_path(painter, path(), brush().style() != Qt::NoBrush)) NoSelectionFrame::paint(painter, option, widget);
 }
 
+QTransform GroupItem::content_transform(const QGraphicsItem* child)
+{
+    return child->transform() * QTransform::fromTranslate(child->pos().x(), child->pos().y());
+}
+
 void GroupItem::finish()
 {
     prepareGeometryChange();
-    bounds_ = childrenBoundingRect();
+    QRectF r;
+    for (const auto& child : content_) r = r.united(content_transform(child.get()).mapRect(child->boundingRect()));
+    bounds_ = r;
+}
+
+QPainterPath GroupItem::shape() const
+{
+    QPainterPath s;
+    for (const auto& child : content_) s.addPath(content_transform(child.get()).map(child->shape()));
+    return s;
+}
+
+void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    const QTransform world = painter->worldTransform();
+    for (const auto& child : content_) {
+        if (!child->isVisible()) continue;
+        painter->setWorldTransform(content_transform(child.get()) * world);
+        child->paint(painter, option, widget);
+    }
+    painter->setWorldTransform(world);
 }
 
 // --- Texts --------------------------------------------------------------------------------
@@ -178,9 +203,12 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
             painter->fillRect(QRectF(0, double(i) * lh + lh * 0.3, widths_[std::size_t(i)], lh * 0.45), faded);
         return;
     }
+    // The view does not save the painter around items: what follows keeps its own font.
+    const QFont before = painter->font();
     painter->setFont(font());
     painter->setPen(color_);
     for (qsizetype i = 0; i < lines_.size(); ++i) painter->drawText(QPointF(0, ascent() + double(i) * lh), lines_[i]);
+    painter->setFont(before);
 }
 
 TextItem* create_text_item(const dxf::Entity& entity)

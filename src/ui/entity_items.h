@@ -64,19 +64,30 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 };
 
+// The item of a block reference or a dimension. Its content items are held and painted by the
+// group itself rather than joining the scene: a drawing with thousands of insertions would
+// otherwise give Qt's index and painter tens of thousands more items to walk and keep.
 class GroupItem : public QGraphicsItemGroup {
 public:
     using QGraphicsItemGroup::QGraphicsItemGroup;
     enum { Type = UserType + 104 };
     int type() const override { return Type; }
-    // Children are parented directly (addToGroup maps each through the scene); the bounds are
-    // gathered once the content is complete.
-    void adopt(QGraphicsItem* child) { child->setParentItem(this); }
+
+    void adopt(QGraphicsItem* child) { content_.emplace_back(child); }
+    // Gathers the bounds once the content is complete.
     void finish();
+    // The content in the block's order; each item placed by its own position and transform.
+    const std::vector<std::unique_ptr<QGraphicsItem>>& content() const { return content_; }
+    // Maps a content item's coordinates to the group's.
+    static QTransform content_transform(const QGraphicsItem* child);
+
     QRectF boundingRect() const override { return bounds_; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    // The union of the content's shapes: a click hits the group only on what it draws.
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    std::vector<std::unique_ptr<QGraphicsItem>> content_;
     QRectF bounds_;
 };
 

@@ -91,6 +91,11 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
         text->set_color(color);
         return;
     }
+    if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        for (const auto& child : group->content()) style_item(child.get(), pen, color, skip_brush);
+        group->update();
+        return;
+    }
     if (auto* group = dynamic_cast<QGraphicsItemGroup*>(item)) {
         for (QGraphicsItem* child : group->childItems()) style_item(child, pen, color, skip_brush);
         return;

@@ -246,7 +246,7 @@ private slots:
         dxf::Entity* ref = s.add(dxf::add_blockref(s.msp(), "NO_SUCH_BLOCK", v(3, 4)));
         auto* group = s.item_as<GroupItem>(ref);
         QVERIFY(group);
-        QVERIFY(group->childItems().isEmpty());
+        QVERIFY(group->content().empty());
         QCOMPARE(group->pos(), QPointF(3, 4));
     }
 
@@ -280,18 +280,33 @@ private slots:
         s.add(ref);
         auto* group = s.item_as<GroupItem>(ref);
         QVERIFY(group);
-        QCOMPARE(group->childItems().size(), 3);
+        QCOMPARE(group->content().size(), std::size_t(3));
         const QColor blue = theme::aci_to_qcolor(5);
-        for (QGraphicsItem* child : group->childItems()) {
-            if (auto* l = dynamic_cast<LineItem*>(child)) QCOMPARE(l->pen().color(), blue);
-            else QCOMPARE(dynamic_cast<TextItem*>(child)->color(), blue);
-            QVERIFY(child->flags() & QGraphicsItem::ItemIsSelectable);
+        for (const auto& child : group->content()) {
+            if (auto* l = dynamic_cast<LineItem*>(child.get())) QCOMPARE(l->pen().color(), blue);
+            else QCOMPARE(dynamic_cast<TextItem*>(child.get())->color(), blue);
         }
         // Base point (1, 0) at the insertion point; the block's x axis scaled 2 and turned to y.
-        auto* first = dynamic_cast<LineItem*>(group->childItems().first());
-        QVERIFY(near(first->mapToScene(first->line().p1()), QPointF(10, 10)));
-        QVERIFY(near(first->mapToScene(first->line().p2()), QPointF(10, 12)));
+        auto* first = dynamic_cast<LineItem*>(group->content().front().get());
+        const QTransform to_scene = GroupItem::content_transform(first) * group->sceneTransform();
+        QVERIFY(near(to_scene.map(first->line().p1()), QPointF(10, 10)));
+        QVERIFY(near(to_scene.map(first->line().p2()), QPointF(10, 12)));
         QVERIFY(group->sceneBoundingRect().contains(QPointF(10, 11)));
+        // Picked on what it draws, not anywhere in its box.
+        const QPainterPath shape = group->sceneTransform().map(group->shape());
+        QVERIFY(shape.intersects(QRectF(9.95, 10.9, 0.1, 0.2)));
+        QVERIFY(!shape.intersects(QRectF(8.5, 10.5, 0.2, 0.2)));
+        // And painted in blue.
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            s.canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(9, 9, 2, 4));
+        }
+        int blue_pixels = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) blue_pixels += image.pixelColor(x, y) == blue;
+        QVERIFY(blue_pixels > 20);
 
         const auto outline = s.canvas.boundary_path(ref);
         QVERIFY(outline);
@@ -555,7 +570,9 @@ private slots:
         std::unique_ptr<QGraphicsItem> item(s.canvas.create_preview_item(ref, dashed));
         QVERIFY(item);
         QVERIFY(!(item->flags() & QGraphicsItem::ItemIsSelectable));
-        QCOMPARE(dynamic_cast<LineItem*>(item->childItems().first())->pen().style(), Qt::DashLine);
+        auto* group = dynamic_cast<GroupItem*>(item.get());
+        QVERIFY(group);
+        QCOMPARE(dynamic_cast<LineItem*>(group->content().front().get())->pen().style(), Qt::DashLine);
         QVERIFY(!s.canvas.create_preview_item(nullptr));
     }
 
@@ -573,7 +590,7 @@ private slots:
         QVERIFY(drawn > 40);
         for (dxf::Entity* e : s.msp().entities()) {
             if (e->type() != "INSERT" && e->type() != "DIMENSION") continue;
-            QVERIFY2(!s.item(e)->childItems().isEmpty(), e->type().data());
+            QVERIFY2(!dynamic_cast<GroupItem*>(s.item(e))->content().empty(), e->type().data());
         }
         const QString folder = qEnvironmentVariable("KORVEL_SCREENSHOTS");
         if (folder.isEmpty()) return;
