@@ -39,6 +39,7 @@ double normalized_degrees(double a)
 
 struct Segment {
     QPointF a, b;
+    bool within = false;   // passes within the tolerance of the cursor
 };
 
 // Block placement: base point removed, scaled, rotated counter-clockwise, moved to the insertion
@@ -84,7 +85,8 @@ double required_real(const dxf::Entity& e, int code)
 class Search {
 public:
     Search(const SnappingEngine& engine, QPointF cursor, unsigned modes, std::optional<QPointF> base)
-        : engine_(engine), cursor_(cursor), modes_(modes), base_(base)
+        : engine_(engine), cursor_(cursor), modes_(modes), base_(base),
+          tolerance2_(engine.tolerance * engine.tolerance)
     {
     }
 
@@ -131,10 +133,17 @@ public:
     void intersections()
     {
         if (!active(Intersection) || near_.size() < 2) return;
-        for (std::size_t i = 0; i < near_.size(); ++i) {
-            const double x1 = near_[i].a.x(), y1 = near_[i].a.y(), x2 = near_[i].b.x(), y2 = near_[i].b.y();
-            for (std::size_t j = i + 1; j < near_.size(); ++j) {
-                const double x3 = near_[j].a.x(), y3 = near_[j].a.y(), x4 = near_[j].b.x(), y4 = near_[j].b.y();
+        // A crossing lies on both segments, so only segments passing within the tolerance can give
+        // one that is accepted, and none beats an endpoint already found: the pairs left out
+        // could not change the result, and a plan seen whole gives hundreds of near segments.
+        if (found_ && best_mode_ == Endpoint) return;
+        std::vector<Segment> close;
+        for (const Segment& s : near_)
+            if (s.within) close.push_back(s);
+        for (std::size_t i = 0; i < close.size(); ++i) {
+            const double x1 = close[i].a.x(), y1 = close[i].a.y(), x2 = close[i].b.x(), y2 = close[i].b.y();
+            for (std::size_t j = i + 1; j < close.size(); ++j) {
+                const double x3 = close[j].a.x(), y3 = close[j].a.y(), x4 = close[j].b.x(), y4 = close[j].b.y();
                 const double den = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4);
                 if (std::abs(den) <= 1e-12) continue;
                 const double t = ((x1 - x3) * (y3 - y4) - (y1 - y3) * (x3 - x4)) / den;
@@ -161,15 +170,22 @@ public:
 private:
     bool active(Mode m) const { return modes_ & bit(m); }
 
+    double distance2(QPointF p) const
+    {
+        const double dx = p.x() - cursor_.x(), dy = p.y() - cursor_.y();
+        return dx * dx + dy * dy;
+    }
+
+    // Squared distances compare as the distances do, without a root per candidate.
     void offer(QPointF p, Mode m)
     {
-        const double d = std::hypot(p.x() - cursor_.x(), p.y() - cursor_.y());
-        if (!(d <= engine_.tolerance)) return;
-        if (found_ && (m > best_mode_ || (m == best_mode_ && d >= best_distance_))) return;
+        const double d2 = distance2(p);
+        if (!(d2 <= tolerance2_)) return;
+        if (found_ && (m > best_mode_ || (m == best_mode_ && d2 >= best_distance2_))) return;
         found_ = true;
         best_ = p;
         best_mode_ = m;
-        best_distance_ = d;
+        best_distance2_ = d2;
     }
 
     void insert(const dxf::Entity& e, const QTransform& m, int depth)
@@ -203,9 +219,11 @@ private:
         const QPointF nearest = clamped_projection(a, b, cursor_, length2);
         if (active(Nearest)) offer(nearest, Nearest);
         if (active(Perpendicular) && base_) offer(clamped_projection(a, b, *base_, length2), Perpendicular);
-        if (active(Intersection)
-            && std::hypot(nearest.x() - cursor_.x(), nearest.y() - cursor_.y()) <= 5 * engine_.tolerance)
-            near_.push_back({a, b});
+        if (active(Intersection)) {
+            const double d2 = distance2(nearest);
+            // The margin covers the rounding of a crossing computed on the segment.
+            if (d2 <= 25 * tolerance2_) near_.push_back({a, b, d2 <= tolerance2_ * (1 + 1e-8) + 1e-12});
+        }
     }
 
     // A circle, or an arc from `arc->first` counter-clockwise to `arc->second` (degrees).
@@ -230,7 +248,7 @@ private:
             for (double q : {0.0, 90.0, 180.0, 270.0})
                 if (on_arc(q)) offer(at(q), Quadrant);
         auto direction = [&](QPointF p) { return normalized_degrees(std::atan2(p.y() - c.y(), p.x() - c.x()) / DEG); };
-        if (active(Nearest) && std::hypot(cursor_.x() - c.x(), cursor_.y() - c.y()) > 1e-9) {
+        if (active(Nearest) && distance2(c) > 1e-18) {
             const double a = direction(cursor_);
             if (on_arc(a)) offer(at(a), Nearest);
         }
@@ -251,11 +269,12 @@ private:
     QPointF cursor_;
     unsigned modes_;
     std::optional<QPointF> base_;
+    double tolerance2_;
     std::vector<Segment> near_;
     bool found_ = false;
     QPointF best_;
     Mode best_mode_ = Grid;
-    double best_distance_ = 0;
+    double best_distance2_ = 0;
 };
 
 unsigned mode_bits(const QStringList& modes)

@@ -75,6 +75,7 @@ void Canvas::create_overlays()
     scene->addItem(snap_marker);
 
     snap_label = new QGraphicsTextItem;
+    snap_label_mode_.clear();
     snap_label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
     snap_label->setZValue(1001);
     snap_label->hide();
@@ -132,9 +133,14 @@ void Canvas::show_snap_marker(QPointF position, const QString& mode)
         snap_label->hide();
         return;
     }
-    snap_label->setHtml(QString("<span style=\"background:%1; color:%2; padding:1px 4px; border-radius:3px; "
-                                "font-size:10px;\">%3</span>")
-                            .arg(theme::css("snap_label_bg"), theme::css("snap_label_fg"), korvel::snap_label(mode).toHtmlEscaped()));
+    // Laying out the rich text costs more than the whole snap search: only a new mode pays it.
+    if (mode != snap_label_mode_) {
+        snap_label_mode_ = mode;
+        snap_label->setHtml(QString("<span style=\"background:%1; color:%2; padding:1px 4px; border-radius:3px; "
+                                    "font-size:10px;\">%3</span>")
+                                .arg(theme::css("snap_label_bg"), theme::css("snap_label_fg"),
+                                     korvel::snap_label(mode).toHtmlEscaped()));
+    }
     snap_label->setPos(position);
     snap_label->show();
 }
@@ -209,6 +215,7 @@ void Canvas::set_theme(const QString& name)
     theme::set_current(name);
     setBackgroundBrush(theme::color("background"));
     snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
+    snap_label_mode_.clear();
     viewport()->update();
 }
 

@@ -194,6 +194,8 @@ private:
     bool pan_active_ = false;
     std::optional<QPoint> pan_start_;
     bool centred_ = false;
+    // The mode whose label the snap label holds (empty: none yet, or stale colours).
+    QString snap_label_mode_;
 };
 
 }  // namespace korvel
