@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "command_line.h"
+#include "status_bar.h"
 #include "stylesheet.h"
 #include "theme.h"
 
@@ -66,7 +67,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     create_docks();
     create_tools();
-    // The tool panel, menus and toolbar follow here.
+    // The tool panel, the other menus and the toolbar follow here.
+    create_view_menu();
 
     active_tool.reset();
     active_sub_mode.reset();
@@ -74,7 +76,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     current_tool = nullptr;
     set_active_tool("selection");
 
-    statusBar();
+    status_bar = new StatusBar(this);
+    setStatusBar(status_bar);
+    connect(canvas, &Canvas::mouse_moved, status_bar, &StatusBar::update_coordinates);
+    connect(status_bar, &StatusBar::aid_toggled, this, &MainWindow::refresh_drawing_aids);
     refresh_layers();
     refresh_undo_redo();
     refresh_title();
@@ -176,6 +181,45 @@ void MainWindow::create_edit_menu()
     action_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
 
+void MainWindow::create_view_menu()
+{
+    QMenu* view = menuBar()->addMenu("Affichage");
+    auto add_aid = [this, view](DrawingAid aid) {
+        const DrawingAidInfo& info = drawing_aid(aid);
+        QAction* a = view->addAction(QString::fromUtf8(info.menu_text));
+        a->setCheckable(true);
+        a->setChecked(aid_state(*canvas, aid));
+        a->setShortcut(QKeySequence(info.key));
+        // triggered, not toggled: a check mark set to follow a status-bar button acts on nothing.
+        connect(a, &QAction::triggered, this, [this, aid](bool on) { toggle_aid(aid, on); });
+        aid_actions[aid] = a;
+    };
+    add_aid(DrawingAid::grid);
+    add_aid(DrawingAid::ortho);
+    add_aid(DrawingAid::tracking);
+    action_show_axes = view->addAction("Afficher les axes X/Y");
+    action_show_axes->setCheckable(true);
+    action_show_axes->setChecked(canvas->show_axes);
+    connect(action_show_axes, &QAction::triggered, this, [this](bool on) {
+        canvas->show_axes = on;
+        canvas->viewport()->update();
+    });
+    add_aid(DrawingAid::magnet);
+    add_aid(DrawingAid::snap);
+}
+
+void MainWindow::toggle_aid(DrawingAid aid, bool on)
+{
+    set_aid(*canvas, aid, on);
+    refresh_drawing_aids();
+}
+
+void MainWindow::refresh_drawing_aids()
+{
+    for (auto& [aid, action] : aid_actions) action->setChecked(aid_state(*canvas, aid));
+    if (status_bar) status_bar->refresh();
+}
+
 // A command that fails half way has left its stack; the error is told instead of ending the
 // program from inside an event handler.
 void MainWindow::undo()
@@ -225,7 +269,8 @@ void MainWindow::apply_preferences()
 {
     canvas->apply_snap_settings();
     canvas->viewport()->update();
-    // The status bar toggles and the autosave interval are applied here once they exist.
+    refresh_drawing_aids();
+    // The autosave interval is applied here once the DXF handler exists.
     print_msg(QString::fromUtf8("Préférences appliquées."));
 }
 
@@ -253,6 +298,7 @@ void MainWindow::on_document_loaded()
     set_active_tool("selection");
     if (unit_group)
         for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
+    if (status_bar) status_bar->refresh();
     refresh_title();
     print_msg(QString::fromUtf8("Document chargé."));
 }
@@ -268,6 +314,7 @@ void MainWindow::on_units_changed()
 {
     if (unit_group)
         for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
+    if (status_bar) status_bar->refresh();
     canvas->viewport()->update();
     print_msg(QString::fromUtf8("Unité du dessin : ") + document->unit_label());
 }

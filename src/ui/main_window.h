@@ -25,6 +25,8 @@ class Canvas;
 class CommandLine;
 class Document;
 class HistoryManager;
+class StatusBar;
+enum class DrawingAid;
 
 inline constexpr const char* APP_NAME = "Korvel - Application CAO 2D";
 
@@ -39,6 +41,7 @@ public:
     HistoryManager* history_manager = nullptr;
     Canvas* canvas = nullptr;
     CommandLine* command_line = nullptr;
+    StatusBar* status_bar = nullptr;
     // The open file's path (kept by the DXF handler once it exists).
     std::optional<QString> current_filepath;
 
@@ -60,6 +63,9 @@ public:
     QActionGroup* theme_group = nullptr;
     QActionGroup* unit_group = nullptr;
     QComboBox* active_layer_combo = nullptr;
+    // The View menu's drawing-aid entries (F7, F9, F3, F8, F11) and the axes entry.
+    std::map<DrawingAid, QAction*> aid_actions;
+    QAction* action_show_axes = nullptr;
 
     void set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode = std::nullopt);
     void repeat_last_command();
@@ -77,6 +83,10 @@ public:
     void action_open_dxf();
     bool action_save_dxf();
     bool action_save_dxf_as();
+    // A View menu toggle: stores the state, switches the aid on the canvas, refreshes the status bar.
+    void toggle_aid(DrawingAid aid, bool on);
+    // The View menu's check marks and the status bar's buttons from the canvas's state.
+    void refresh_drawing_aids();
 
     // The user's one-line messages, shown in the command line's log.
     void print_msg(const QString& text);
@@ -90,6 +100,7 @@ protected:
 private:
     void create_docks();
     void create_edit_menu();
+    void create_view_menu();
     void create_tools();
     void on_document_loaded();
     void on_layers_changed();
