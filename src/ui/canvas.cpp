@@ -43,6 +43,7 @@ Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost
     connect(document, &Document::entity_removed, this, &Canvas::on_entity_removed);
     connect(document, &Document::entity_modified, this, &Canvas::on_entity_modified);
     connect(document, &Document::document_loaded, this, &Canvas::on_document_loaded);
+    connect(scene, &QGraphicsScene::selectionChanged, this, &Canvas::on_selection_changed);
 }
 
 double Canvas::zoom() const { return transform().m11(); }
@@ -90,11 +91,19 @@ void Canvas::create_overlays()
 
 void Canvas::on_document_loaded()
 {
-    scene->clear();
+    // The maps are emptied first: clearing the scene announces the end of the selection while
+    // the items go. The entities of the previous drawing are gone, and an address may come back
+    // for a new one.
     items_map.clear();
     entity_from_item.clear();
+    hovered_ = nullptr;
+    pick_cycle_ = {};
+    highlighted_.clear();
+    scene->clear();
     zoom_window_item_ = nullptr;
     zoom_window_origin_.reset();
+    print_area_item = nullptr;
+    print_area_rect.reset();
     lineweight_px_per_mm = SCREEN_PX_PER_MM;
     setBackgroundBrush(theme::color("background"));
     current_snap_pos.reset();
@@ -107,7 +116,7 @@ void Canvas::on_document_loaded()
 
 std::vector<QGraphicsItem*> Canvas::overlay_items() const
 {
-    return {snap_marker, snap_label, dim_tooltip, nullptr, nullptr};
+    return {snap_marker, snap_label, dim_tooltip, print_area_item, nullptr};
 }
 
 void Canvas::show_dimension_tooltip(QPointF position, const QString& text)
@@ -192,6 +201,7 @@ void Canvas::apply_snap_settings()
     hover_highlight = settings::get_bool("view/hover_highlight");
     pick_tolerance_px = settings::get_real("view/pick_tolerance_px");
     snap_tolerance_px = settings::get_real("snap/tolerance_px");
+    if (!hover_highlight) set_hovered(nullptr);
 }
 
 void Canvas::toggle_grid(bool checked)
@@ -216,6 +226,7 @@ void Canvas::set_theme(const QString& name)
     setBackgroundBrush(theme::color("background"));
     snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
     snap_label_mode_.clear();
+    if (print_area_rect) set_print_area(print_area_rect);
     viewport()->update();
 }
 
@@ -260,9 +271,7 @@ void Canvas::zoom_by(double factor)
 
 void Canvas::zoom_extents()
 {
-    QRectF box;
-    for (const auto& [entity, item] : items_map)
-        if (item->isVisible()) box = box.united(item->sceneBoundingRect());
+    QRectF box = drawing_bounds();
     if (box.width() <= 0 || box.height() <= 0) box = QRectF(-50, -50, 100, 100);
     double margin = 0.1 * std::max(box.width(), box.height());
     if (margin == 0) margin = 1.0;
@@ -393,7 +402,21 @@ void Canvas::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // Click selection with cycling joins here with picking.
+    if (b == Qt::LeftButton) {
+        dxf::Entity* entity = entity_at_cycled(to_drawing(event->position()));
+        const auto it = entity ? items_map.find(entity) : items_map.end();
+        if (it != items_map.end() && (it->second->flags() & QGraphicsItem::ItemIsSelectable)) {
+            QGraphicsItem* item = it->second;
+            if (event->modifiers() & Qt::ControlModifier) {
+                item->setSelected(!item->isSelected());
+            } else {
+                if (!item->isSelected()) scene->clearSelection();
+                item->setSelected(true);
+            }
+            event->accept();
+            return;
+        }
+    }
     QGraphicsView::mousePressEvent(event);
 }
 
@@ -486,7 +509,16 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Text editing and selection by double click join here with picking.
+    if (event->button() == Qt::LeftButton) {
+        // The in-place editor takes a double-clicked text here once it exists.
+        dxf::Entity* entity = entity_at(to_drawing(event->position()));
+        if (const auto it = entity ? items_map.find(entity) : items_map.end(); it != items_map.end()) {
+            if (!(event->modifiers() & Qt::ControlModifier)) scene->clearSelection();
+            it->second->setSelected(true);
+            event->accept();
+            return;
+        }
+    }
     QGraphicsView::mouseDoubleClickEvent(event);
 }
 

@@ -9,6 +9,7 @@
 #include <QGraphicsView>
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QStringList>
 
 #include <array>
@@ -116,8 +117,29 @@ public:
     // The entity under the position within `tolerance_px`, climbing from block content to the
     // reference; none when nothing visible is there.
     dxf::Entity* entity_at(QPointF position, double tolerance_px = 6.0) const;
+    // Every entity under the position within the pick tolerance, topmost first.
+    std::vector<dxf::Entity*> entities_at(QPointF position) const;
+    // The click-selection pick: repeated clicks at one spot walk down the stacked entities.
+    dxf::Entity* entity_at_cycled(QPointF position);
+    // Restyles the previous highlights, highlights the selected items and tells the window.
+    void on_selection_changed();
+    // The editing overlay of a single selected entity (grips, transform handles) is rebuilt here
+    // once those overlays exist.
+    void update_grip_overlay(const std::optional<std::vector<dxf::Entity*>>& selected = std::nullopt);
+    // The selection and hover colours: a hatch's veil, a text's colour, a pen's colour, through
+    // a group's whole content.
+    void highlight(QGraphicsItem* item) const;
+    void hover_style(QGraphicsItem* item) const;
     // The hovered entity (none clears the hover).
     void set_hovered(dxf::Entity* entity);
+    dxf::Entity* hovered_entity() const { return hovered_; }
+    // An empty or absent rectangle clears the print area.
+    void set_print_area(std::optional<QRectF> rect);
+    void clear_print_area() { set_print_area(std::nullopt); }
+    std::optional<QRectF> print_area_rect;
+    QGraphicsRectItem* print_area_item = nullptr;
+    // The union of the visible entity items' scene rectangles; empty when there is none.
+    QRectF drawing_bounds() const;
     // The raw cursor aligned on the tracking origins (the guides are drawn meanwhile).
     QPointF apply_tracking(QPointF point);
     void clear_tracking_guides();
@@ -158,6 +180,8 @@ public slots:
 
 signals:
     void mouse_moved(QPointF position);
+    // A passing note for the status bar's information area.
+    void status_info(const QString& text);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -186,6 +210,21 @@ private:
     void fit(const QRectF& box);
     void finish_current_tool();
     bool forward_to_command_line(QKeyEvent* event);
+
+    std::vector<dxf::Entity*> distinct_entities(const QList<QGraphicsItem*>& items) const;
+    // Restyles the entity's item to its own colours, the selection colour when it is selected.
+    void restyle(dxf::Entity* entity) const;
+
+    dxf::Entity* hovered_ = nullptr;
+    // The entities found under the click that started the cycle, that click's position and the
+    // index picked last.
+    struct PickCycle {
+        std::vector<dxf::Entity*> entities;
+        std::optional<QPointF> position;
+        std::size_t index = 0;
+    } pick_cycle_;
+    // The entities whose items carry the selection colour.
+    std::vector<dxf::Entity*> highlighted_;
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

@@ -1,20 +1,72 @@
-// Picking, selection and hover on the canvas.
+// Picking, selection, hover, the print area and the drawing's extent on the canvas.
 #include "canvas.h"
+
+#include "entity_items.h"
+#include "main_window.h"
+#include "theme.h"
 
 #include "dxf/entity.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvel {
 
-std::vector<dxf::Entity*> Canvas::nearby_entities(QPointF position, double radius) const
+namespace {
+
+// The hover and selection colours share one rule: the hatch veil, the text colour, the pen's
+// colour (width, dashes and caps kept), through a group's content at every depth.
+void emphasize(QGraphicsItem* item, const QColor& color)
 {
-    const QRectF square(position.x() - radius, position.y() - radius, 2 * radius, 2 * radius);
+    if (!item) return;
+    if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
+        hatch->set_emphasis(color);
+        return;
+    }
+    if (auto* text = dynamic_cast<TextItem*>(item)) {
+        text->set_color(color);
+        return;
+    }
+    if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        for (const auto& child : group->content()) emphasize(child.get(), color);
+        group->update();
+        return;
+    }
+    if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) {
+        QPen pen = shape->pen();
+        pen.setColor(color);
+        shape->setPen(pen);
+    } else if (auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
+        QPen pen = line->pen();
+        pen.setColor(color);
+        line->setPen(pen);
+    }
+    for (QGraphicsItem* child : item->childItems()) emphasize(child, color);
+}
+
+// Styling an item from its entity leaves the veil of a hatch inside a block in place.
+void clear_veils(QGraphicsItem* item)
+{
+    if (auto* hatch = dynamic_cast<HatchItem*>(item)) hatch->set_emphasis(std::nullopt);
+    else if (auto* group = dynamic_cast<GroupItem*>(item))
+        for (const auto& child : group->content()) clear_veils(child.get());
+}
+
+QRectF square_about(QPointF p, double half) { return {p.x() - half, p.y() - half, 2 * half, 2 * half}; }
+
+}  // namespace
+
+// From each item, the climb stops at the first mapped one; its entity counts when it is alive,
+// its item visible, and it is not listed yet.
+std::vector<dxf::Entity*> Canvas::distinct_entities(const QList<QGraphicsItem*>& items) const
+{
     std::vector<dxf::Entity*> out;
-    for (QGraphicsItem* item : scene->items(square, Qt::IntersectsItemBoundingRect)) {
+    for (QGraphicsItem* item : items) {
         for (QGraphicsItem* it = item; it; it = it->parentItem()) {
             const auto found = entity_from_item.find(it);
             if (found == entity_from_item.end()) continue;
@@ -26,12 +78,16 @@ std::vector<dxf::Entity*> Canvas::nearby_entities(QPointF position, double radiu
     return out;
 }
 
+std::vector<dxf::Entity*> Canvas::nearby_entities(QPointF position, double radius) const
+{
+    return distinct_entities(scene->items(square_about(position, radius), Qt::IntersectsItemBoundingRect));
+}
+
 dxf::Entity* Canvas::entity_at(QPointF position, double tolerance_px) const
 {
     const double z = zoom();
     const double half = z > 0 ? tolerance_px / z : tolerance_px;
-    const QRectF square(position.x() - half, position.y() - half, 2 * half, 2 * half);
-    for (QGraphicsItem* item : scene->items(square, Qt::IntersectsItemShape)) {
+    for (QGraphicsItem* item : scene->items(square_about(position, half), Qt::IntersectsItemShape)) {
         for (QGraphicsItem* it = item; it; it = it->parentItem()) {
             const auto found = entity_from_item.find(it);
             if (found != entity_from_item.end() && found->second->alive() && it->isVisible()) return found->second;
@@ -40,6 +96,110 @@ dxf::Entity* Canvas::entity_at(QPointF position, double tolerance_px) const
     return nullptr;
 }
 
-void Canvas::set_hovered(dxf::Entity*) {}
+std::vector<dxf::Entity*> Canvas::entities_at(QPointF position) const
+{
+    const double z = zoom();
+    const double half = pick_tolerance_px / (z != 0 ? z : 1.0);
+    return distinct_entities(scene->items(square_about(position, half), Qt::IntersectsItemShape));
+}
+
+dxf::Entity* Canvas::entity_at_cycled(QPointF position)
+{
+    std::vector<dxf::Entity*> candidates = entities_at(position);
+    if (candidates.empty()) {
+        pick_cycle_ = {};
+        return nullptr;
+    }
+    const double z = zoom();
+    const double tolerance = pick_tolerance_px / (z != 0 ? z : 1.0);
+    const bool same_spot = pick_cycle_.position && std::abs(position.x() - pick_cycle_.position->x()) < tolerance &&
+                           std::abs(position.y() - pick_cycle_.position->y()) < tolerance;
+    if (same_spot && candidates == pick_cycle_.entities) {
+        pick_cycle_.index = (pick_cycle_.index + 1) % candidates.size();
+    } else {
+        pick_cycle_ = {std::move(candidates), position, 0};
+    }
+    const std::size_t n = pick_cycle_.entities.size();
+    if (n > 1)
+        emit status_info(QString::fromUtf8("%1/%2 objets superposés — recliquez pour le suivant")
+                             .arg(pick_cycle_.index + 1)
+                             .arg(n));
+    return pick_cycle_.entities[pick_cycle_.index];
+}
+
+void Canvas::highlight(QGraphicsItem* item) const { emphasize(item, theme::color("selection")); }
+
+void Canvas::hover_style(QGraphicsItem* item) const { emphasize(item, theme::color("hover")); }
+
+void Canvas::restyle(dxf::Entity* entity) const
+{
+    // The map is asked before the entity is touched: an entity without an item may be gone.
+    const auto it = items_map.find(entity);
+    if (it == items_map.end() || !entity->alive()) return;
+    clear_veils(it->second);
+    apply_style(it->second, entity);
+    if (it->second->isSelected()) highlight(it->second);
+}
+
+void Canvas::set_hovered(dxf::Entity* entity)
+{
+    if (entity == hovered_) return;
+    if (hovered_) restyle(hovered_);
+    hovered_ = entity;
+    if (!entity) return;
+    if (const auto it = items_map.find(entity); it != items_map.end() && !it->second->isSelected())
+        hover_style(it->second);
+}
+
+void Canvas::on_selection_changed()
+{
+    if (rebuilding) return;
+    const std::vector<dxf::Entity*> selected = selected_entities();
+    // Only the items that carry a highlight are put back to their own colours: restyling the
+    // whole drawing on every click would cost as much as the drawing is large.
+    for (dxf::Entity* e : highlighted_) {
+        const auto it = items_map.find(e);
+        if (it == items_map.end() || !e->alive()) continue;
+        clear_veils(it->second);
+        apply_style(it->second, e);
+    }
+    if (hovered_) restyle(hovered_);
+    update_grip_overlay(selected);
+    highlighted_ = selected;
+    for (dxf::Entity* e : selected) highlight(items_map.at(e));
+    // The entity under the cursor shows what a click would designate, as long as it is not selected.
+    if (hovered_)
+        if (const auto it = items_map.find(hovered_); it != items_map.end() && !it->second->isSelected())
+            hover_style(it->second);
+    if (MainWindow* w = main_window()) w->on_selection_changed(selected);
+}
+
+void Canvas::update_grip_overlay(const std::optional<std::vector<dxf::Entity*>>&) {}
+
+void Canvas::set_print_area(std::optional<QRectF> rect)
+{
+    if (print_area_item) {
+        if (print_area_item->scene() == scene) scene->removeItem(print_area_item);
+        delete print_area_item;
+        print_area_item = nullptr;
+    }
+    print_area_rect.reset();
+    if (!rect || rect->width() == 0 || rect->height() == 0) return;
+    print_area_rect = *rect;
+    print_area_item = new QGraphicsRectItem(*rect);
+    QPen pen(theme::color("print_area"), 2, Qt::DashLine);
+    pen.setCosmetic(true);
+    print_area_item->setPen(pen);
+    print_area_item->setZValue(900);
+    scene->addItem(print_area_item);
+}
+
+QRectF Canvas::drawing_bounds() const
+{
+    QRectF box;
+    for (const auto& [entity, item] : items_map)
+        if (item->isVisible()) box = box.united(item->sceneBoundingRect());
+    return box;
+}
 
 }  // namespace korvel

@@ -120,7 +120,10 @@ void Canvas::on_entity_modified(dxf::Entity* entity)
     remove_entity_item(entity);
     on_entity_added(entity);
     if (selected)
-        if (const auto now = items_map.find(entity); now != items_map.end()) now->second->setSelected(true);
+        if (const auto now = items_map.find(entity); now != items_map.end()) {
+            now->second->setSelected(true);
+            highlight(now->second);
+        }
 }
 
 void Canvas::populate_scene()
