@@ -176,9 +176,9 @@ void StatusBar::on_button_clicked(DrawingAid aid, bool on)
     emit aid_toggled(aid, on);
 }
 
-QMenu* StatusBar::build_snap_menu(const QStringList& active) const
+QMenu* StatusBar::build_snap_menu(const QStringList& active)
 {
-    auto* menu = new QMenu;
+    auto* menu = new QMenu(this);
     for (const char* mode : SNAP_ORDER) {
         const QString name = QString::fromLatin1(mode);
         QAction* a = menu->addAction(snap_mode_label(name));

@@ -82,8 +82,6 @@ public:
     // The canvas's mouse_moved: the scene point with the grid step, the unit and the layer.
     void update_coordinates(QPointF position);
 
-    // The snap-mode menu for the given active modes (the caller owns it).
-    QMenu* build_snap_menu(const QStringList& active) const;
     // Right-click on "ACCROCHAGE": the menu at the button's bottom-left corner.
     void show_snap_menu();
 
@@ -93,6 +91,9 @@ signals:
 
 private:
     void on_button_clicked(DrawingAid aid, bool on);
+    // The snap-mode menu for the given active modes, for the caller to delete; a child of the
+    // bar, so that it wears the window's style sheet.
+    QMenu* build_snap_menu(const QStringList& active);
 
     MainWindow* main_window_;
     std::optional<QPointF> last_position_;

@@ -19,6 +19,8 @@ QToolButton::menu-button { border-left: 1px solid #3c3c3c; width: 12px; }
 QDockWidget { color: #cccccc; border: 1px solid #3c3c3c; titlebar-close-icon: none; }
 QDockWidget::title { background-color: #252525; padding: 5px; border-bottom: 1px solid #3c3c3c; }
 QStatusBar { background-color: #094771; color: #ffffff; border-top: 1px solid #3c3c3c; font-family: "Consolas", monospace; }
+QStatusBar QLabel, QStatusBar QToolButton { font-family: "Consolas", monospace; }
+QStatusBar QLabel { color: #ffffff; }
 QGraphicsView { border: none; }
 QTableWidget, QTableView { background-color: #2d2d2d; color: #cccccc; gridline-color: #3c3c3c; selection-background-color: #094771; border: none; }
 QTableWidget::item, QTableView::item { padding: 2px; }

@@ -91,6 +91,42 @@ private slots:
                  QString::fromUtf8("Accrochage aux objets (F3)\nClic droit : choisir les modes"));
     }
 
+    // The checked buttons stand out from the bar in their own colour. With KORVEL_SCREENSHOTS set
+    // to a folder, the bottom of the window is saved there as status_bar.png.
+    void looks()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        set_zoom(*w.canvas, 1.0);
+        emit w.canvas->mouse_moved(QPointF(12.5, -3.25));
+        w.status_bar->set_info(QString::fromUtf8("2/3 objets superposés — recliquez pour le suivant"));
+        QTest::mouseClick(w.status_bar->button(DrawingAid::magnet), Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        const QImage bar = w.status_bar->grab().toImage();
+        const auto colour_inside = [&](DrawingAid aid) {
+            const QRect r = w.status_bar->button(aid)->geometry();
+            return bar.pixelColor(r.left() + 3, r.center().y()).name();
+        };
+        QCOMPARE(colour_inside(DrawingAid::grid), QString("#0c6ca8"));
+        QCOMPARE(colour_inside(DrawingAid::snap), QString("#0c6ca8"));
+        QCOMPARE(colour_inside(DrawingAid::magnet), QString("#094771"));
+        QCOMPARE(colour_inside(DrawingAid::ortho), QString("#094771"));
+        QCOMPARE(bar.pixelColor(w.status_bar->coord_label->geometry().center()).name(), QString("#094771"));
+        // The information fits beside the coordinates.
+        QVERIFY(w.status_bar->info_label->width() >= w.status_bar->info_label->sizeHint().width());
+        QCOMPARE(w.status_bar->info_label->font().family(), QString("Consolas"));
+
+        const QString folder = qEnvironmentVariable("KORVEL_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            const QImage window = w.grab().toImage();
+            const int height = 150;
+            QVERIFY(window.copy(0, window.height() - height, window.width(), height)
+                        .save(folder + "/status_bar.png"));
+        }
+    }
+
     void buttons_follow_canvas_at_start()
     {
         settings::set_value("snap/ortho", "yes");
