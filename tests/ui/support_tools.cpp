@@ -24,7 +24,6 @@ void show_for_input(MainWindow& w)
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.canvas->setFocus();
     QCOMPARE(w.canvas->zoom(), 1.0);
-    // Clicks land where they are made; snaps and tracking have tests of their own.
     w.canvas->toggle_snapping(false);
     w.canvas->tracking_enabled = false;
 }

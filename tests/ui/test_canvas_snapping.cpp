@@ -1,7 +1,9 @@
 #include "core/document.h"
 #include "core/support_env.h"
+#include "support_tools.h"
 #include "tools/base_tool.h"
 #include "ui/canvas.h"
+#include "ui/main_window.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -169,6 +171,28 @@ private slots:
         QVERIFY(c.tracking_origins.empty());
         for (int i = 1; i <= 4; ++i) c.remember_tracking_point(QPointF(i, i));
         QCOMPARE(c.tracking_origins, (std::vector<QPointF>{{2, 2}, {3, 3}, {4, 4}}));
+    }
+
+    void a_drawn_line_starts_on_a_snapped_end()
+    {
+        MainWindow w;
+        test::show_for_input(w);
+        Canvas& c = *w.canvas;
+        c.toggle_snapping(true);
+        c.active_snap_modes = {"endpoint"};
+        c.snap_to_grid = false;
+        w.set_active_tool("line");
+        test::click(c, {200, 300});
+        test::click(c, {400, 300});
+        test::click(c, {400, 300}, Qt::RightButton);
+        const QPointF end = test::lines(*w.document).at(0).p2();
+        // A new chain started 4 pixels off the end starts on it.
+        test::click(c, {403, 297});
+        test::click(c, {450, 200});
+        const auto drawn = test::lines(*w.document);
+        QCOMPARE(drawn.size(), std::size_t(2));
+        QCOMPARE(drawn[1].p1(), end);
+        QCOMPARE(drawn[1].p2(), test::drawing_at(c, QPoint(450, 200)));
     }
 
     void a_load_drops_the_guides()
