@@ -38,6 +38,8 @@ public:
     virtual void show_dimension_tooltip(QPointF position, const QString& text) = 0;
     virtual void hide_dimension_tooltip() = 0;
     virtual QString format_length(double length) const = 0;
+    // A point the cursor will align on (alignment tracking); the three latest are kept.
+    virtual void remember_tracking_point(std::optional<QPointF> point) = 0;
     // The main window's services; they do nothing when the view is not in one.
     virtual void print_msg(const QString& text) = 0;
     virtual void set_active_tool(const QString& name) = 0;

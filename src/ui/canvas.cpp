@@ -75,6 +75,7 @@ void Canvas::create_overlays()
     scene->addItem(snap_marker);
 
     snap_label = new QGraphicsTextItem;
+    snap_label_mode_.clear();
     snap_label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
     snap_label->setZValue(1001);
     snap_label->hide();
@@ -97,7 +98,10 @@ void Canvas::on_document_loaded()
     lineweight_px_per_mm = SCREEN_PX_PER_MM;
     setBackgroundBrush(theme::color("background"));
     current_snap_pos.reset();
+    // The guide lines left with the scene.
+    tracking_guides.clear();
     create_overlays();
+    snapping_engine.document = document;
     populate_scene();
 }
 
@@ -129,9 +133,14 @@ void Canvas::show_snap_marker(QPointF position, const QString& mode)
         snap_label->hide();
         return;
     }
-    snap_label->setHtml(QString("<span style=\"background:%1; color:%2; padding:1px 4px; border-radius:3px; "
-                                "font-size:10px;\">%3</span>")
-                            .arg(theme::css("snap_label_bg"), theme::css("snap_label_fg"), mode.toHtmlEscaped()));
+    // Laying out the rich text costs more than the whole snap search: only a new mode pays it.
+    if (mode != snap_label_mode_) {
+        snap_label_mode_ = mode;
+        snap_label->setHtml(QString("<span style=\"background:%1; color:%2; padding:1px 4px; border-radius:3px; "
+                                    "font-size:10px;\">%3</span>")
+                                .arg(theme::css("snap_label_bg"), theme::css("snap_label_fg"),
+                                     korvel::snap_label(mode).toHtmlEscaped()));
+    }
     snap_label->setPos(position);
     snap_label->show();
 }
@@ -206,6 +215,7 @@ void Canvas::set_theme(const QString& name)
     theme::set_current(name);
     setBackgroundBrush(theme::color("background"));
     snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
+    snap_label_mode_.clear();
     viewport()->update();
 }
 
@@ -423,9 +433,25 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         QGraphicsView::mouseMoveEvent(event);
         return;
     }
-    // The snapping engine is asked here; with no snap the cursor follows the tracking guides.
-    current_snap_pos = apply_tracking(raw);
-    hide_snap_marker();
+    const double z = zoom();
+    snapping_engine.base_tolerance_px = snap_tolerance_px;
+    snapping_engine.tolerance = z > 0 ? snap_tolerance_px / z : snap_tolerance_px;
+    snapping_engine.grid_size = get_dynamic_grid_size();
+    snapping_engine.snap_to_grid = snap_to_grid;
+    std::optional<SnapPoint> snap;
+    if (snapping_enabled) {
+        const std::optional<QPointF> base = current_tool ? current_tool->start_point : std::nullopt;
+        snap = snapping_engine.find_snap_point(raw, nearby_entities(raw, 6 * snapping_engine.tolerance),
+                                               active_snap_modes, base);
+    }
+    if (snap) {
+        current_snap_pos = snap->point();
+        show_snap_marker(snap->point(), snap->mode);
+        clear_tracking_guides();
+    } else {
+        current_snap_pos = apply_tracking(raw);
+        hide_snap_marker();
+    }
     if (hover_highlight && current_tool) {
         const bool picking = dragMode() == QGraphicsView::RubberBandDrag || current_tool->PICKS_ENTITIES;
         set_hovered(picking ? entity_at(raw) : nullptr);

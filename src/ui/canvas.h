@@ -3,6 +3,7 @@
 // feedback overlays, and routes every mouse and key event in a fixed priority.
 #pragma once
 
+#include "core/snapping.h"
 #include "tools/tool_host.h"
 
 #include <QGraphicsView>
@@ -23,6 +24,7 @@
 #include "entity_style.h"
 
 class QGraphicsItem;
+class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsTextItem;
 
@@ -61,10 +63,14 @@ public:
     double lineweight_px_per_mm = SCREEN_PX_PER_MM;
 
     double snap_tolerance_px = 10.0;
+    SnappingEngine snapping_engine{10.0, 10.0, document};
     QStringList active_snap_modes;
     bool snapping_enabled = true;
     bool tracking_enabled = true;
+    // At most three, oldest first.
     std::vector<QPointF> tracking_origins;
+    // The guide lines of the last mouse move.
+    std::vector<QGraphicsLineItem*> tracking_guides;
     bool hover_highlight = true;
     double pick_tolerance_px = 6.0;
 
@@ -115,6 +121,7 @@ public:
     // The raw cursor aligned on the tracking origins (the guides are drawn meanwhile).
     QPointF apply_tracking(QPointF point);
     void clear_tracking_guides();
+    void remember_tracking_point(std::optional<QPointF> point) override;
     // Removes the selected entities in one undoable step.
     void delete_selected();
     void print_msg(const QString& text) override;
@@ -187,6 +194,8 @@ private:
     bool pan_active_ = false;
     std::optional<QPoint> pan_start_;
     bool centred_ = false;
+    // The mode whose label the snap label holds (empty: none yet, or stale colours).
+    QString snap_label_mode_;
 };
 
 }  // namespace korvel

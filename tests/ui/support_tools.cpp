@@ -24,6 +24,8 @@ void show_for_input(MainWindow& w)
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.canvas->setFocus();
     QCOMPARE(w.canvas->zoom(), 1.0);
+    w.canvas->toggle_snapping(false);
+    w.canvas->tracking_enabled = false;
 }
 
 QPointF drawing_at(const Canvas& c, QPoint pixel) { return c.viewportTransform().inverted().map(QPointF(pixel)); }

@@ -17,7 +17,8 @@ class MainWindow;
 
 namespace korvel::test {
 
-// Shows the window at a known size and zoom 1, focused on the canvas.
+// Shows the window at a known size and zoom 1, focused on the canvas, with snapping and tracking
+// off: the tools get the drawing point under the pixel (tests of snapping turn it back on).
 void show_for_input(MainWindow& w);
 
 // The drawing point under a viewport pixel.

@@ -289,6 +289,8 @@ private slots:
         c.resize(400, 300);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
+        // Without snapping the reported position is the raw cursor.
+        c.toggle_snapping(false);
         QSignalSpy spy(&c, &Canvas::mouse_moved);
         QTest::mouseMove(c.viewport(), QPoint(50, 60));
         QTRY_VERIFY(spy.count() >= 1);
