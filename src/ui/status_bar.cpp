@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "core/settings.h"
+#include "core/snapping.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -16,19 +17,6 @@
 namespace korvel {
 
 namespace {
-
-// Labels shown to the user for the snap modes.
-constexpr std::array<std::pair<const char*, const char*>, 9> SNAP_MODE_LABELS = {{
-    {"endpoint", "Extrémité"},
-    {"intersection", "Intersection"},
-    {"center", "Centre"},
-    {"midpoint", "Milieu"},
-    {"quadrant", "Quadrant"},
-    {"perpendicular", "Perpendiculaire"},
-    {"tangent", "Tangente"},
-    {"nearest", "Proche"},
-    {"grid", "Grille"},
-}};
 
 QStringList in_snap_order(const QStringList& modes)
 {
@@ -57,13 +45,6 @@ const DrawingAidInfo& drawing_aid(DrawingAid aid)
                          [aid](const DrawingAidInfo& info) { return info.aid == aid; });
 }
 
-QString snap_mode_label(const QString& mode)
-{
-    for (const auto& [name, label] : SNAP_MODE_LABELS)
-        if (mode == QLatin1String(name)) return QString::fromUtf8(label);
-    return mode;
-}
-
 QStringList flip_snap_mode(const QStringList& active, const QString& mode)
 {
     QStringList modes = active;
@@ -78,7 +59,7 @@ QString snap_modes_message(const QStringList& active)
 {
     if (active.isEmpty()) return "Accrochage : aucun mode actif";
     QStringList labels;
-    for (const QString& mode : active) labels << snap_mode_label(mode);
+    for (const QString& mode : active) labels << snap_label(mode);
     return "Accrochage : " + labels.join(", ");
 }
 
@@ -181,7 +162,7 @@ QMenu* StatusBar::build_snap_menu(const QStringList& active)
     auto* menu = new QMenu(this);
     for (const char* mode : SNAP_ORDER) {
         const QString name = QString::fromLatin1(mode);
-        QAction* a = menu->addAction(snap_mode_label(name));
+        QAction* a = menu->addAction(snap_label(name));
         a->setCheckable(true);
         a->setChecked(active.contains(name));
         a->setData(name);

@@ -30,8 +30,6 @@ inline constexpr const char* TOGGLE_STYLE =
 inline constexpr std::array<const char*, 8> SNAP_ORDER = {
     "endpoint", "midpoint", "center", "intersection", "quadrant", "perpendicular", "tangent", "nearest"};
 
-// The French label of a snap mode; the mode name itself when it has none.
-QString snap_mode_label(const QString& mode);
 // `active` with `mode` flipped, in SNAP_ORDER and holding only its names.
 QStringList flip_snap_mode(const QStringList& active, const QString& mode);
 // "Accrochage : " and the labels of the active modes, or "aucun mode actif".

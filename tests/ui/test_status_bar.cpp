@@ -369,7 +369,6 @@ private slots:
         QCOMPARE(w.last_message(), QString("avant"));
     }
 
-    void snap_label_of_unknown_mode() { QCOMPARE(snap_mode_label("unknown"), QString("unknown")); }
 };
 
 QTEST_MAIN(TestStatusBar)
