@@ -9,6 +9,8 @@
 #include "dxf/patterns.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QVarLengthArray>
@@ -69,6 +71,48 @@ bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
 
 }  // namespace
 
+void repaint_item(const QGraphicsItem* item)
+{
+    if (!item || !item->scene()) return;
+    const QGraphicsItem* top = item->topLevelItem();
+    const QRectF area = top->sceneBoundingRect();
+    for (QGraphicsView* view : top->scene()->views()) {
+        // Clipped in floating point first: far outside the view the pixels would not fit an int.
+        const QRectF viewport = QRectF(view->viewport()->rect()).adjusted(-8, -8, 8, 8);
+        const QRectF shown = view->viewportTransform().mapRect(area).adjusted(-4, -4, 4, 4) & viewport;
+        if (!shown.isEmpty()) view->viewport()->update(shown.toAlignedRect());
+    }
+}
+
+namespace {
+
+// What changes how an entity item looks without going through its pens.
+bool repaints(QGraphicsItem::GraphicsItemChange change)
+{
+    return change == QGraphicsItem::ItemVisibleHasChanged || change == QGraphicsItem::ItemSelectedHasChanged;
+}
+
+}  // namespace
+
+template <class Base>
+QVariant NoSelectionFrame<Base>::itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(change)) repaint_item(this);
+    return Base::itemChange(change, value);
+}
+
+QVariant GroupItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(change)) repaint_item(this);
+    return QGraphicsItemGroup::itemChange(change, value);
+}
+
+QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(change)) repaint_item(this);
+    return QGraphicsItem::itemChange(change, value);
+}
+
 template <class Base>
 void NoSelectionFrame<Base>::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
@@ -92,6 +136,18 @@ QRectF LineItem::boundingRect() const
 }
 
 QRectF EllipseItem::boundingRect() const { return rect().normalized(); }
+
+void EllipseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    const QRectF r = rect();
+    if (std::max(std::abs(r.width()), std::abs(r.height())) * pixels_per_unit(option, painter) < 1.0 &&
+        brush().style() == Qt::NoBrush) {
+        painter->setPen(pen());
+        painter->drawPoint(r.center());
+        return;
+    }
+    NoSelectionFrame::paint(painter, option, widget);
+}
 
 QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
 
@@ -129,8 +185,36 @@ QPainterPath GroupItem::shape() const
     return s;
 }
 
+namespace {
+
+// The colour a content item draws in, for the dot that stands for a tiny group.
+std::optional<QPen> dot_pen(const QGraphicsItem* item)
+{
+    if (auto* shape = dynamic_cast<const QAbstractGraphicsShapeItem*>(item)) {
+        if (auto* hatch = dynamic_cast<const HatchItem*>(item)) return hatch->pattern_pen();
+        return shape->pen();
+    }
+    if (auto* line = dynamic_cast<const QGraphicsLineItem*>(item)) return line->pen();
+    if (auto* text = dynamic_cast<const TextItem*>(item)) return QPen(text->color(), 0);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
+    // Below a pixel the whole content would land on one pixel: one dot, no walk of the content.
+    if (std::max(bounds_.width(), bounds_.height()) * pixels_per_unit(option, painter) < 1.0) {
+        for (const auto& child : content_) {
+            if (!child->isVisible()) continue;
+            if (const auto pen = dot_pen(child.get())) {
+                painter->setPen(*pen);
+                painter->drawPoint(bounds_.center());
+                return;
+            }
+        }
+        return;
+    }
     const QTransform world = painter->worldTransform();
     for (const auto& child : content_) {
         if (!child->isVisible()) continue;
@@ -188,6 +272,7 @@ void TextItem::set_color(const QColor& color)
     if (color == color_) return;
     color_ = color;
     update();
+    repaint_item(this);
 }
 
 void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
@@ -528,6 +613,7 @@ void HatchItem::set_pattern(const QPainterPath& pattern, const QPen& pen)
     pattern_pen_ = pen;
     update_bounds();
     update();
+    repaint_item(this);
 }
 
 void HatchItem::set_pattern_source(HatchPattern source)
@@ -537,12 +623,14 @@ void HatchItem::set_pattern_source(HatchPattern source)
     source_ = std::move(source);
     update_bounds();
     update();
+    repaint_item(this);
 }
 
 void HatchItem::set_pattern_pen(const QPen& pen)
 {
     pattern_pen_ = pen;
     update();
+    repaint_item(this);
 }
 
 const std::vector<QLineF>& HatchItem::pattern_lines() const
@@ -561,6 +649,7 @@ void HatchItem::set_emphasis(const std::optional<QColor>& color)
     if (!color && !emphasis_) return;
     emphasis_ = color;
     update();
+    repaint_item(this);
 }
 
 QRectF HatchItem::boundingRect() const { return bounds_; }

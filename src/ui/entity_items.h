@@ -26,6 +26,11 @@ namespace korvel {
 
 struct StyleOptions;
 
+// Entity items carry no contents for Qt (the canvas's entity layer paints them), so Qt does not
+// repaint them when they change: this asks every view of the item's scene to repaint the area of
+// its top-level item. Nothing for an item outside a scene.
+void repaint_item(const QGraphicsItem* item);
+
 // Qt frames a selected item with a dashed rectangle in the item's own coordinates (scaled too
 // inside a scaled block); the selection shows by colour and grips instead.
 template <class Base>
@@ -33,6 +38,15 @@ class NoSelectionFrame : public Base {
 public:
     using Base::Base;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Repainted at once, through a pointer of this type; style_item repaints what it styles.
+    void setPen(const QPen& pen)
+    {
+        Base::setPen(pen);
+        repaint_item(this);
+    }
+
+protected:
+    QVariant itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value) override;
 };
 
 class LineItem : public NoSelectionFrame<QGraphicsLineItem> {
@@ -51,6 +65,7 @@ public:
     enum { Type = UserType + 102 };
     int type() const override { return Type; }
     QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 };
 
 class PathItem : public NoSelectionFrame<QGraphicsPathItem> {
@@ -86,6 +101,9 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     std::vector<std::unique_ptr<QGraphicsItem>> content_;
     QRectF bounds_;
@@ -110,6 +128,9 @@ public:
 
     QRectF boundingRect() const override { return bounds_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     QStringList lines_;

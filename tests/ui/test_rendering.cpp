@@ -10,10 +10,12 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace korvel;
@@ -508,6 +510,84 @@ private slots:
         // A locked entity is not picked by a click selection.
         s.item(line)->setSelected(true);
         QVERIFY(!s.item(line)->isSelected());
+    }
+
+    // Entity items are painted by the canvas rather than by Qt: a change of colour, of
+    // visibility or of selection still repaints the item's place on screen.
+    void changes_repaint_the_item()
+    {
+        Scene s;
+        s.canvas.resize(400, 300);
+        s.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.canvas));
+        dxf::Entity* layer = s.layer("L", 1);
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(10, 0));
+        line->set_layer("L");
+        s.add(line);
+        s.canvas.centerOn(5, 0);
+        QCoreApplication::processEvents();
+        struct Recorder : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } recorder;
+        s.canvas.viewport()->installEventFilter(&recorder);
+        const QPoint middle = s.canvas.mapFromScene(QPointF(5, 0));
+        auto repainted = [&](const std::function<void()>& change) {
+            QCoreApplication::processEvents();
+            recorder.painted = QRegion();
+            change();
+            QTest::qWait(50);
+            return recorder.painted.contains(middle);
+        };
+        QVERIFY(repainted([&] { s.item_as<LineItem>(line)->setPen(QPen(Qt::green)); }));
+        QVERIFY(repainted([&] { s.item(line)->setSelected(true); }));
+        QVERIFY(repainted([&] {
+            layer->set_int(62, -1, "AcDbLayerTableRecord");
+            s.canvas.update_layer_states();
+        }));
+        QVERIFY(repainted([&] {
+            layer->set_int(62, 1, "AcDbLayerTableRecord");
+            s.canvas.update_layer_states();
+        }));
+        QVERIFY(repainted([&] { s.canvas.update_styles(); }));
+        QVERIFY(repainted([&] { emit s.doc.entity_removed(line); }));
+        QVERIFY(repainted([&] { emit s.doc.entity_added(line); }));
+        // And what is repainted shows the change.
+        s.item_as<LineItem>(line)->setPen(QPen(Qt::green, 3));
+        QCOMPARE(s.canvas.grab().toImage().pixelColor(middle), QColor(Qt::green));
+        s.canvas.viewport()->removeEventFilter(&recorder);
+    }
+
+    // The canvas paints entities in the drawing's order, a rebuilt one on top, hidden ones not at all.
+    void paint_order_and_hidden_items()
+    {
+        Scene s;
+        dxf::Entity* under = s.add(dxf::add_line(s.msp(), v(0, 5), v(10, 5)));
+        dxf::Entity* over = s.add(dxf::add_line(s.msp(), v(5, 0), v(5, 10)));
+        under->set_color(1);
+        over->set_color(5);
+        emit s.doc.entity_modified(under);
+        emit s.doc.entity_modified(over);
+        auto centre = [&] {
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            s.canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 10, 10));
+            painter.end();
+            return image.pixelColor(50, 50);
+        };
+        QCOMPARE(centre(), theme::aci_to_qcolor(5));
+        emit s.doc.entity_modified(under);
+        QCOMPARE(centre(), theme::aci_to_qcolor(1));
+        s.item(under)->setVisible(false);
+        QCOMPARE(centre(), theme::aci_to_qcolor(5));
+        emit s.doc.entity_removed(over);
+        QCOMPARE(centre(), QColor(Qt::white));
     }
 
     void scene_follows_the_document()
