@@ -4,6 +4,7 @@
 // beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be looked at.
 #include "core/document.h"
 #include "ui/canvas.h"
+#include "ui/entity_layer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,10 +54,12 @@ double paint(korvel::Canvas& canvas, QImage& image)
 }
 
 // The best of `runs` repaints: what the view costs once the caches of the first frame are warm.
-double best_paint(korvel::Canvas& canvas, QImage& image, int runs)
+double best_paint(korvel::Canvas& canvas, QImage& image, int runs, bool cached = true)
 {
     double best = 1e9, best_cpu = 1e9;
     for (int i = 0; i < runs; ++i) {
+        // Without its image the entity layer is painted again in full.
+        if (!cached) korvel::entity_layer(canvas.scene).invalidate();
         best = std::min(best, paint(canvas, image));
         best_cpu = std::min(best_cpu, last_paint_cpu);
     }
@@ -129,8 +132,10 @@ int main(int argc, char** argv)
     std::printf("mémoire de pointe    %8.0f Mo (départ %.0f Mo, après lecture %.0f Mo)\n", after_open_mb, base_mb,
                 read_mb);
 
+    const double extent_full_s = best_paint(canvas, image, 3, false);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3, last_paint_cpu * 1e3);
     const double extent_s = best_paint(canvas, image, 3);
-    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms)\n", extent_s * 1e3, last_paint_cpu * 1e3);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) image des entités gardée\n", extent_s * 1e3, last_paint_cpu * 1e3);
 
     // A working view: a window about the centre holding about 2000 entities.
     const QRectF extent = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
@@ -145,9 +150,11 @@ int main(int argc, char** argv)
         fraction = std::min(fraction, 1.0);
     }
     paint(canvas, image);
+    const double work_full_s = best_paint(canvas, image, 5, false);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n", work_full_s * 1e3,
+                last_paint_cpu * 1e3, shown);
     const double work_s = best_paint(canvas, image, 5);
-    std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles)\n", work_s * 1e3, last_paint_cpu * 1e3,
-                shown);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms) image des entités gardée\n", work_s * 1e3, last_paint_cpu * 1e3);
     image.save(QString::fromLocal8Bit(argv[1]) + ".work.png");
     std::printf("mémoire de pointe    %8.0f Mo\n", peak_mb());
     return 0;

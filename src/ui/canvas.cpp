@@ -527,7 +527,8 @@ void Canvas::drawBackground(QPainter* painter, const QRectF& rect)
     // The view's brush rather than the scene's background, which paints the entity layer.
     painter->fillRect(rect, backgroundBrush());
     draw_grid(painter, rect);
-    entity_layer(scene).paint(painter, rect, viewport());
+    if (painter->device() == viewport()) entity_layer(scene).paint_cached(painter, rect, viewport());
+    else entity_layer(scene).paint(painter, rect, viewport());
 }
 
 void Canvas::draw_grid(QPainter* painter, const QRectF& rect)

@@ -1,5 +1,6 @@
 #include "entity_items.h"
 
+#include "entity_layer.h"
 #include "entity_style.h"
 
 #include "dxf/curves.h"
@@ -76,6 +77,8 @@ void repaint_item(const QGraphicsItem* item)
     if (!item || !item->scene()) return;
     const QGraphicsItem* top = item->topLevelItem();
     const QRectF area = top->sceneBoundingRect();
+    if (auto* scene = dynamic_cast<EntityScene*>(top->scene()); scene && scene->layer().contains(top))
+        scene->layer().invalidate(area);
     for (QGraphicsView* view : top->scene()->views()) {
         // Clipped in floating point first: far outside the view the pixels would not fit an int.
         const QRectF viewport = QRectF(view->viewport()->rect()).adjusted(-8, -8, 8, 8);

@@ -29,6 +29,7 @@ void EntityLayer::add(QGraphicsItem* item)
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
     slots_.push_back(Slot{item, item->sceneBoundingRect().normalized()});
+    invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
     place(id);
@@ -45,6 +46,7 @@ void EntityLayer::remove(QGraphicsItem* item)
 {
     const auto it = index_.find(item);
     if (it == index_.end()) return;
+    invalidate(slots_[it->second].bounds);
     slots_[it->second].item = nullptr;
     index_.erase(it);
     if (++removed_ > 1024 && removed_ > slots_.size() / 2) rebuild();
@@ -60,6 +62,7 @@ void EntityLayer::clear()
     cols_ = rows_ = 0;
     cells_.clear();
     loose_.clear();
+    invalidate();
 }
 
 void EntityLayer::reserve(const QRectF& bounds, std::size_t expected)
@@ -168,6 +171,58 @@ void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) 
         item->paint(painter, &option, widget);
     }
     painter->setWorldTransform(view);
+}
+
+void EntityLayer::invalidate(const QRectF& scene_rect)
+{
+    if (all_dirty_) return;
+    if (scene_rect.isNull() || dirty_.size() >= 64) {
+        all_dirty_ = true;
+        dirty_.clear();
+        return;
+    }
+    // Cosmetic pens reach a few pixels past the geometry; far outside the image nothing is kept.
+    const QRectF image(QPointF(0, 0), QSizeF(cache_.size()) / cache_.devicePixelRatio());
+    const QRectF r = cache_transform_.mapRect(scene_rect).adjusted(-4, -4, 4, 4) & image;
+    if (!r.isEmpty()) dirty_.push_back(r.toAlignedRect());
+}
+
+void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* viewport)
+{
+    const QTransform view = painter->worldTransform();
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QSize size = viewport->size() * ratio;
+    if (cache_.size() != size || cache_.devicePixelRatio() != ratio || cache_transform_ != view) {
+        if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(ratio);
+        cache_transform_ = view;
+        all_dirty_ = true;
+        dirty_.clear();
+    }
+    if (all_dirty_ || !dirty_.empty()) {
+        QPainter p(&cache_);
+        p.setRenderHints(painter->renderHints());
+        auto redo = [&](const QRect& r) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(r, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.save();
+            p.setClipRect(r);
+            p.setWorldTransform(view);
+            paint(&p, view.inverted().mapRect(QRectF(r)), viewport);
+            p.restore();
+        };
+        if (all_dirty_) redo(QRect(QPoint(0, 0), viewport->size()));
+        else
+            for (const QRect& r : dirty_) redo(r);
+        all_dirty_ = false;
+        dirty_.clear();
+    }
+    const QRectF exposed = view.mapRect(rect) & QRectF(QPointF(0, 0), QSizeF(viewport->size()));
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(exposed, cache_, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio));
+    painter->restore();
 }
 
 void EntityScene::drawBackground(QPainter* painter, const QRectF& rect)

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QGraphicsScene>
+#include <QImage>
 #include <QRectF>
+#include <QTransform>
 
 #include <cstdint>
 #include <unordered_map>
@@ -34,6 +36,15 @@ public:
     // Paints the items meeting `rect` (scene coordinates) with the painter's transformation as the view's.
     void paint(QPainter* painter, const QRectF& rect, QWidget* widget) const;
 
+    // Paints the layer for a view from an image of it kept for the view's transformation and
+    // size: a repaint that changes nothing in the drawing (the cursor, a marker, a preview
+    // moving) copies pixels. Only the parts invalidated since are painted again. `rect` is the
+    // exposed part in scene coordinates, the painter's transformation the view's.
+    void paint_cached(QPainter* painter, const QRectF& rect, QWidget* viewport);
+    // An item of the layer changed within `scene_rect`; everything when null.
+    void invalidate(const QRectF& scene_rect = {});
+    bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
+
 private:
     struct Slot {
         QGraphicsItem* item = nullptr;
@@ -56,6 +67,12 @@ private:
     std::vector<std::uint32_t> loose_;
     mutable std::vector<std::uint32_t> stamps_;
     mutable std::uint32_t stamp_ = 0;
+
+    QImage cache_;
+    QTransform cache_transform_;
+    // Device rectangles of the cache to paint again; past a few dozen the whole image is.
+    std::vector<QRect> dirty_;
+    bool all_dirty_ = true;
 };
 
 // The canvas's scene: its background holds the entity layer, so that the view and every
