@@ -89,10 +89,12 @@ void repaint_item(const QGraphicsItem* item)
 
 namespace {
 
-// What changes how an entity item looks without going through its pens.
-bool repaints(QGraphicsItem::GraphicsItemChange change)
+// What changes how an entity item looks without going through its pens. Qt also announces
+// every item as becoming visible when it first polishes the scene: only a real change counts.
+bool repaints(const QGraphicsItem& item, QGraphicsItem::GraphicsItemChange change, const QVariant& value)
 {
-    return change == QGraphicsItem::ItemVisibleHasChanged || change == QGraphicsItem::ItemSelectedHasChanged;
+    if (change == QGraphicsItem::ItemVisibleChange) return value.toBool() != item.isVisible();
+    return change == QGraphicsItem::ItemSelectedHasChanged;
 }
 
 }  // namespace
@@ -100,19 +102,19 @@ bool repaints(QGraphicsItem::GraphicsItemChange change)
 template <class Base>
 QVariant NoSelectionFrame<Base>::itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value)
 {
-    if (repaints(change)) repaint_item(this);
+    if (repaints(*this, change, value)) repaint_item(this);
     return Base::itemChange(change, value);
 }
 
 QVariant GroupItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (repaints(change)) repaint_item(this);
+    if (repaints(*this, change, value)) repaint_item(this);
     return QGraphicsItemGroup::itemChange(change, value);
 }
 
 QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (repaints(change)) repaint_item(this);
+    if (repaints(*this, change, value)) repaint_item(this);
     return QGraphicsItem::itemChange(change, value);
 }
 
