@@ -113,13 +113,11 @@ int main(int argc, char** argv)
     }
     const double loaded_s = double(clock.nsecsElapsed()) / 1e9, loaded_cpu = cpu_s();
     canvas.zoom_extents();
-    if (qEnvironmentVariableIsSet("KX_IDX")) { QElapsedTimer t; t.start(); canvas.scene->items(QRectF(0,0,1,1)); std::printf("index %.3f\n", t.nsecsElapsed()/1e9); }
     const double zoomed_s = double(clock.nsecsElapsed()) / 1e9, zoomed_cpu = cpu_s();
     QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     paint(canvas, image);
     const double first_frame_s = double(clock.nsecsElapsed()) / 1e9, first_frame_cpu = cpu_s();
     const double after_open_mb = peak_mb();
-    if (qEnvironmentVariableIsSet("KX_FIRST")) std::_Exit(0);
     image.save(QString::fromLocal8Bit(argv[1]) + ".png");
 
     const std::size_t entities = doc.modelspace().entities().size();
