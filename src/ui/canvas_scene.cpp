@@ -180,6 +180,8 @@ void Canvas::populate_scene()
     scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
     entity_layer(scene).clear();
     entity_layer(scene).reserve(extent, built.size());
+    items_map.reserve(items_map.size() + built.size());
+    entity_from_item.reserve(entity_from_item.size() + built.size());
     for (const auto& [entity, item] : built) {
         if (items_map.count(entity)) {
             delete item;

@@ -74,6 +74,9 @@ void EntityLayer::reserve(const QRectF& bounds, std::size_t expected)
     cols_ = std::clamp(int(std::ceil(grid_.width() / cell_)), 1, 4096);
     rows_ = std::clamp(int(std::ceil(grid_.height() / cell_)), 1, 4096);
     rebuild();
+    slots_.reserve(expected);
+    stamps_.reserve(expected);
+    index_.reserve(expected);
 }
 
 void EntityLayer::rebuild()
