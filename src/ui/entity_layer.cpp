@@ -195,6 +195,7 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
     const QTransform view = painter->worldTransform();
     const qreal ratio = viewport->devicePixelRatioF();
     const QSize size = viewport->size() * ratio;
+    if (size.isEmpty()) return;
     if (cache_.size() != size || cache_.devicePixelRatio() != ratio || cache_transform_ != view) {
         if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(ratio);
