@@ -82,6 +82,7 @@ QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optio
             else if (auto* line = dynamic_cast<QGraphicsLineItem*>(it)) line->setPen(*pen);
         };
         if (auto* group = dynamic_cast<GroupItem*>(item)) {
+            group->own_content();
             for (const auto& child : group->content()) give_pen(child.get());
         } else {
             give_pen(item);
@@ -160,11 +161,13 @@ void Canvas::populate_scene()
     std::vector<std::pair<dxf::Entity*, QGraphicsItem*>> built;
     built.reserve(document->modelspace().entities().size());
     QRectF extent;
+    BlockContents contents;
+    const StyleOptions style{lineweight_px_per_mm, std::nullopt};
     for (dxf::Entity* entity : document->modelspace().entities()) {
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
         try {
-            item = create_item(entity);
+            item = build_entity_item(*entity, style, &contents);
         } catch (const std::exception& e) {
             report_failure(*entity, e.what());
         }

@@ -93,6 +93,7 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
         return;
     }
     if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        group->own_content();
         for (const auto& child : group->content()) style_item(child.get(), pen, color, skip_brush);
         group->update();
         repaint_item(group);

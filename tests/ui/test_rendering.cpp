@@ -2,6 +2,7 @@
 #include "core/support_env.h"
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
+#include "ui/entity_style.h"
 #include "ui/theme.h"
 
 #include "dxf/entities.h"
@@ -588,6 +589,40 @@ private slots:
         QCOMPARE(centre(), theme::aci_to_qcolor(5));
         emit s.doc.entity_removed(over);
         QCOMPARE(centre(), QColor(Qt::white));
+    }
+
+    // References of one block drawn alike hold one content; restyling one leaves the others.
+    void references_share_their_block_content()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "B", v(0, 0));
+        dxf::add_line(blk, v(0, 0), v(1, 0));
+        dxf::add_text(blk, "x", v(0, 0), 1.0);
+        dxf::Entity* a = dxf::add_blockref(s.msp(), "B", v(0, 0), 1.0, 1.0, 0.0);
+        dxf::Entity* b = dxf::add_blockref(s.msp(), "B", v(10, 0), 1.0, 1.0, 0.0);
+        dxf::Entity* c = dxf::add_blockref(s.msp(), "B", v(20, 0), 1.0, 1.0, 0.0);
+        a->set_color(5);
+        b->set_color(5);
+        c->set_color(1);
+        emit s.doc.document_loaded();
+        auto* ga = s.item_as<GroupItem>(a);
+        auto* gb = s.item_as<GroupItem>(b);
+        auto* gc = s.item_as<GroupItem>(c);
+        QVERIFY(ga && gb && gc);
+        QCOMPARE(ga->content().front().get(), gb->content().front().get());
+        QVERIFY(ga->content().front().get() != gc->content().front().get());
+        auto pen_of = [](GroupItem* g) { return dynamic_cast<LineItem*>(g->content().front().get())->pen().color(); };
+        QCOMPARE(pen_of(gc), theme::aci_to_qcolor(1));
+        // Each takes its own place.
+        QVERIFY(gb->sceneBoundingRect().contains(QPointF(10.5, 0)));
+        QVERIFY(!ga->sceneBoundingRect().contains(QPointF(10.5, 0)));
+
+        apply_style(ga, *c, StyleOptions{});
+        QCOMPARE(pen_of(ga), theme::aci_to_qcolor(1));
+        QCOMPARE(pen_of(gb), theme::aci_to_qcolor(5));
+        QCOMPARE(dynamic_cast<TextItem*>(gb->content().back().get())->color(), theme::aci_to_qcolor(5));
+        QCOMPARE(dynamic_cast<TextItem*>(ga->content().back().get())->text(), QString("x"));
+        QCOMPARE(ga->content().back()->transform(), gb->content().back()->transform());
     }
 
     void scene_follows_the_document()
