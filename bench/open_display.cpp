@@ -4,6 +4,7 @@
 // beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be looked at.
 #include "core/document.h"
 #include "ui/canvas.h"
+#include "ui/entity_layer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QPainter>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,22 +30,40 @@ double peak_mb()
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// Seconds of processor time of this thread: the machine may be shared, the wall clock is not enough.
+double cpu_s()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double last_paint_cpu = 0;
+
 double paint(korvel::Canvas& canvas, QImage& image)
 {
     QElapsedTimer t;
     t.start();
+    const double c = cpu_s();
     image.fill(Qt::white);
     QPainter p(&image);
     canvas.viewport()->render(&p);
     p.end();
+    last_paint_cpu = cpu_s() - c;
     return double(t.nsecsElapsed()) / 1e9;
 }
 
 // The best of `runs` repaints: what the view costs once the caches of the first frame are warm.
-double best_paint(korvel::Canvas& canvas, QImage& image, int runs)
+double best_paint(korvel::Canvas& canvas, QImage& image, int runs, bool cached = true)
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) best = std::min(best, paint(canvas, image));
+    double best = 1e9, best_cpu = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        // Without its image the entity layer is painted again in full.
+        if (!cached) korvel::entity_layer(canvas.scene).invalidate();
+        best = std::min(best, paint(canvas, image));
+        best_cpu = std::min(best_cpu, last_paint_cpu);
+    }
+    last_paint_cpu = best_cpu;
     return best;
 }
 
@@ -70,10 +90,11 @@ int main(int argc, char** argv)
 
     korvel::Document doc;
     QElapsedTimer clock;
-    double read_s = 0, read_mb = 0;
+    double read_s = 0, read_mb = 0, read_cpu = 0;
     // Connected before the canvas exists, so it runs before the scene is built.
     QObject::connect(&doc, &korvel::Document::document_loaded, [&] {
         read_s = double(clock.nsecsElapsed()) / 1e9;
+        read_cpu = cpu_s();
         read_mb = peak_mb();
     });
     korvel::Canvas canvas(&doc);
@@ -83,33 +104,38 @@ int main(int argc, char** argv)
     const double base_mb = peak_mb();
 
     clock.start();
+    const double start_cpu = cpu_s();
     try {
         doc.load_dxf(QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "open_display : %s\n", e.what());
         return 1;
     }
-    const double loaded_s = double(clock.nsecsElapsed()) / 1e9;
+    const double loaded_s = double(clock.nsecsElapsed()) / 1e9, loaded_cpu = cpu_s();
     canvas.zoom_extents();
-    const double zoomed_s = double(clock.nsecsElapsed()) / 1e9;
+    const double zoomed_s = double(clock.nsecsElapsed()) / 1e9, zoomed_cpu = cpu_s();
     QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     paint(canvas, image);
-    const double first_frame_s = double(clock.nsecsElapsed()) / 1e9;
+    const double first_frame_s = double(clock.nsecsElapsed()) / 1e9, first_frame_cpu = cpu_s();
     const double after_open_mb = peak_mb();
     image.save(QString::fromLocal8Bit(argv[1]) + ".png");
 
     const std::size_t entities = doc.modelspace().entities().size();
     std::printf("%s : %zu entités, %zu éléments de scène (%d x %d)\n", argv[1], entities,
                 std::size_t(canvas.scene->items().size()), image.width(), image.height());
-    std::printf("lecture              %8.3f s\n", read_s);
-    std::printf("scène                %8.3f s\n", loaded_s - read_s);
-    std::printf("zoom étendu          %8.3f s\n", zoomed_s - loaded_s);
-    std::printf("première image       %8.3f s\n", first_frame_s - zoomed_s);
-    std::printf("fichier -> image     %8.3f s\n", first_frame_s);
+    // Wall clock, then the processor time of the program's thread.
+    std::printf("lecture              %8.3f s (cpu %.3f s)\n", read_s, read_cpu - start_cpu);
+    std::printf("scène                %8.3f s (cpu %.3f s)\n", loaded_s - read_s, loaded_cpu - read_cpu);
+    std::printf("zoom étendu          %8.3f s (cpu %.3f s)\n", zoomed_s - loaded_s, zoomed_cpu - loaded_cpu);
+    std::printf("première image       %8.3f s (cpu %.3f s)\n", first_frame_s - zoomed_s, first_frame_cpu - zoomed_cpu);
+    std::printf("fichier -> image     %8.3f s (cpu %.3f s)\n", first_frame_s, first_frame_cpu - start_cpu);
     std::printf("mémoire de pointe    %8.0f Mo (départ %.0f Mo, après lecture %.0f Mo)\n", after_open_mb, base_mb,
                 read_mb);
 
-    std::printf("repeinte étendue     %8.1f ms\n", best_paint(canvas, image, 3) * 1e3);
+    const double extent_full_s = best_paint(canvas, image, 3, false);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3, last_paint_cpu * 1e3);
+    const double extent_s = best_paint(canvas, image, 3);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) image des entités gardée\n", extent_s * 1e3, last_paint_cpu * 1e3);
 
     // A working view: a window about the centre holding about 2000 entities.
     const QRectF extent = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
@@ -124,7 +150,11 @@ int main(int argc, char** argv)
         fraction = std::min(fraction, 1.0);
     }
     paint(canvas, image);
-    std::printf("vue de travail       %8.1f ms (%zu entités visibles)\n", best_paint(canvas, image, 5) * 1e3, shown);
+    const double work_full_s = best_paint(canvas, image, 5, false);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n", work_full_s * 1e3,
+                last_paint_cpu * 1e3, shown);
+    const double work_s = best_paint(canvas, image, 5);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms) image des entités gardée\n", work_s * 1e3, last_paint_cpu * 1e3);
     image.save(QString::fromLocal8Bit(argv[1]) + ".work.png");
     std::printf("mémoire de pointe    %8.0f Mo\n", peak_mb());
     return 0;

@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "entity_layer.h"
 #include "main_window.h"
 #include "theme.h"
 #include "view_math.h"
@@ -25,7 +26,7 @@
 
 namespace korvel {
 
-Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost(doc, new QGraphicsScene(this))
+Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost(doc, new EntityScene(this))
 {
     setScene(scene);
     setRenderHint(QPainter::Antialiasing);
@@ -100,6 +101,7 @@ void Canvas::on_document_loaded()
     pick_cycle_ = {};
     highlighted_.clear();
     scene->clear();
+    entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
     zoom_window_origin_.reset();
     print_area_item = nullptr;
@@ -580,7 +582,15 @@ void Canvas::keyPressEvent(QKeyEvent* event)
 
 void Canvas::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    QGraphicsView::drawBackground(painter, rect);
+    // The view's brush rather than the scene's background, which paints the entity layer.
+    painter->fillRect(rect, backgroundBrush());
+    draw_grid(painter, rect);
+    if (painter->device() == viewport()) entity_layer(scene).paint_cached(painter, rect, viewport());
+    else entity_layer(scene).paint(painter, rect, viewport());
+}
+
+void Canvas::draw_grid(QPainter* painter, const QRectF& rect)
+{
     const double z = zoom();
     if (!show_grid || z <= 0) return;
     const double g = view::dynamic_grid_step(z);

@@ -192,6 +192,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void draw_grid(QPainter* painter, const QRectF& rect);
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -199,6 +200,8 @@ private:
     // Items of every model-space entity, the scene rectangle set from their extent first.
     void populate_scene();
     void add_entity_item(dxf::Entity* entity);
+    // Adds an entity item to the scene and to the entity layer that paints it.
+    void join_scene(QGraphicsItem* item);
     void remove_entity_item(dxf::Entity* entity);
     // Grows the scene rectangle to hold `rect`; Qt's spatial index is built on that rectangle.
     void grow_scene_rect(const QRectF& rect);

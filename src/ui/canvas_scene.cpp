@@ -3,6 +3,7 @@
 #include "canvas.h"
 
 #include "entity_items.h"
+#include "entity_layer.h"
 #include "entity_style.h"
 
 #include "core/document.h"
@@ -25,6 +26,23 @@ void report_failure(const dxf::Entity& entity, const char* error)
                                      QString::fromUtf8(error));
 }
 
+// While many entity items change, their repaint requests are dropped; the whole view is
+// repainted once at the end instead of merging thousands of rectangles.
+class BatchRepaint {
+public:
+    explicit BatchRepaint(QWidget* viewport) : viewport_(viewport), was_(viewport->updatesEnabled())
+    {
+        viewport_->setUpdatesEnabled(false);
+    }
+    ~BatchRepaint() { viewport_->setUpdatesEnabled(was_); }
+    BatchRepaint(const BatchRepaint&) = delete;
+    BatchRepaint& operator=(const BatchRepaint&) = delete;
+
+private:
+    QWidget* viewport_;
+    bool was_;
+};
+
 QRectF padded(const QRectF& r, double fraction)
 {
     const double m = std::max(fraction * std::max(r.width(), r.height()), 1.0);
@@ -32,6 +50,15 @@ QRectF padded(const QRectF& r, double fraction)
 }
 
 }  // namespace
+
+void Canvas::join_scene(QGraphicsItem* item)
+{
+    // The entity layer paints it; for Qt it has no contents.
+    item->setFlag(QGraphicsItem::ItemHasNoContents);
+    scene->addItem(item);
+    entity_layer(scene).add(item);
+    repaint_item(item);
+}
 
 QGraphicsItem* Canvas::create_item(dxf::Entity* entity)
 {
@@ -55,6 +82,7 @@ QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optio
             else if (auto* line = dynamic_cast<QGraphicsLineItem*>(it)) line->setPen(*pen);
         };
         if (auto* group = dynamic_cast<GroupItem*>(item)) {
+            group->own_content();
             for (const auto& child : group->content()) give_pen(child.get());
         } else {
             give_pen(item);
@@ -73,7 +101,7 @@ void Canvas::add_entity_item(dxf::Entity* entity)
         return;
     }
     if (!item) return;
-    scene->addItem(item);
+    join_scene(item);
     items_map.emplace(entity, item);
     entity_from_item.emplace(item, entity);
     apply_layer_state(entity, item);
@@ -86,6 +114,8 @@ void Canvas::remove_entity_item(dxf::Entity* entity)
     QGraphicsItem* item = it->second;
     items_map.erase(it);
     entity_from_item.erase(item);
+    repaint_item(item);
+    entity_layer(scene).remove(item);
     scene->removeItem(item);
     delete item;
 }
@@ -130,14 +160,17 @@ void Canvas::populate_scene()
 {
     // The scene rectangle is set from the drawing's extent before any item joins the scene:
     // Qt's spatial index is cut along that rectangle.
+    const BatchRepaint batch(viewport());
     std::vector<std::pair<dxf::Entity*, QGraphicsItem*>> built;
     built.reserve(document->modelspace().entities().size());
     QRectF extent;
+    BlockContents contents;
+    const StyleOptions style{lineweight_px_per_mm, std::nullopt};
     for (dxf::Entity* entity : document->modelspace().entities()) {
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
         try {
-            item = create_item(entity);
+            item = build_entity_item(*entity, style, &contents);
         } catch (const std::exception& e) {
             report_failure(*entity, e.what());
         }
@@ -151,12 +184,16 @@ void Canvas::populate_scene()
     // keep window queries as fast.
     const double leaves = std::max(1.0, double(built.size()) / 32.0);
     scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
+    entity_layer(scene).clear();
+    entity_layer(scene).reserve(extent, built.size());
+    items_map.reserve(items_map.size() + built.size());
+    entity_from_item.reserve(entity_from_item.size() + built.size());
     for (const auto& [entity, item] : built) {
         if (items_map.count(entity)) {
             delete item;
             continue;
         }
-        scene->addItem(item);
+        join_scene(item);
         items_map.emplace(entity, item);
         entity_from_item.emplace(item, entity);
         apply_layer_state(entity, item);
@@ -239,6 +276,7 @@ void Canvas::apply_style(QGraphicsItem* item, dxf::Entity* entity, std::optional
 void Canvas::update_styles(std::optional<double> export_auto_width_px, std::optional<double> px_per_mm)
 {
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
+    const BatchRepaint batch(viewport());
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_style(item, entity, export_auto_width_px);
 }
@@ -250,6 +288,7 @@ void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const
 
 void Canvas::update_layer_states()
 {
+    const BatchRepaint batch(viewport());
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_layer_state(entity, item);
 }

@@ -1,5 +1,6 @@
 #include "entity_items.h"
 
+#include "entity_layer.h"
 #include "entity_style.h"
 
 #include "dxf/curves.h"
@@ -9,6 +10,8 @@
 #include "dxf/patterns.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QVarLengthArray>
@@ -69,6 +72,52 @@ bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
 
 }  // namespace
 
+void repaint_item(const QGraphicsItem* item)
+{
+    if (!item || !item->scene()) return;
+    const QGraphicsItem* top = item->topLevelItem();
+    const QRectF area = top->sceneBoundingRect();
+    if (auto* scene = dynamic_cast<EntityScene*>(top->scene()); scene && scene->layer().contains(top))
+        scene->layer().invalidate(area);
+    for (QGraphicsView* view : top->scene()->views()) {
+        // Clipped in floating point first: far outside the view the pixels would not fit an int.
+        const QRectF viewport = QRectF(view->viewport()->rect()).adjusted(-8, -8, 8, 8);
+        const QRectF shown = view->viewportTransform().mapRect(area).adjusted(-4, -4, 4, 4) & viewport;
+        if (!shown.isEmpty()) view->viewport()->update(shown.toAlignedRect());
+    }
+}
+
+namespace {
+
+// What changes how an entity item looks without going through its pens. Qt also announces
+// every item as becoming visible when it first polishes the scene: only a real change counts.
+bool repaints(const QGraphicsItem& item, QGraphicsItem::GraphicsItemChange change, const QVariant& value)
+{
+    if (change == QGraphicsItem::ItemVisibleChange) return value.toBool() != item.isVisible();
+    return change == QGraphicsItem::ItemSelectedHasChanged;
+}
+
+}  // namespace
+
+template <class Base>
+QVariant NoSelectionFrame<Base>::itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(*this, change, value)) repaint_item(this);
+    return Base::itemChange(change, value);
+}
+
+QVariant GroupItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(*this, change, value)) repaint_item(this);
+    return QGraphicsItemGroup::itemChange(change, value);
+}
+
+QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (repaints(*this, change, value)) repaint_item(this);
+    return QGraphicsItem::itemChange(change, value);
+}
+
 template <class Base>
 void NoSelectionFrame<Base>::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
@@ -93,6 +142,18 @@ QRectF LineItem::boundingRect() const
 
 QRectF EllipseItem::boundingRect() const { return rect().normalized(); }
 
+void EllipseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    const QRectF r = rect();
+    if (std::max(std::abs(r.width()), std::abs(r.height())) * pixels_per_unit(option, painter) < 1.0 &&
+        brush().style() == Qt::NoBrush) {
+        painter->setPen(pen());
+        painter->drawPoint(r.center());
+        return;
+    }
+    NoSelectionFrame::paint(painter, option, widget);
+}
+
 QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
 
 void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
@@ -114,25 +175,136 @@ QTransform GroupItem::content_transform(const QGraphicsItem* child)
     return child->transform() * QTransform::fromTranslate(child->pos().x(), child->pos().y());
 }
 
+GroupItem::Content& GroupItem::own()
+{
+    if (!content_) content_ = std::make_shared<Content>();
+    own_content();
+    return *content_;
+}
+
+const GroupItem::Content& GroupItem::content() const
+{
+    static const Content none;
+    return content_ ? *content_ : none;
+}
+
+void GroupItem::share_content(const GroupItem& other)
+{
+    prepareGeometryChange();
+    content_ = other.content_;
+    bounds_ = other.bounds_;
+}
+
+void GroupItem::own_content()
+{
+    if (!content_ || content_.use_count() == 1) return;
+    auto copy = std::make_shared<Content>();
+    copy->reserve(content_->size());
+    for (const auto& child : *content_) copy->push_back(clone_item(*child));
+    content_ = std::move(copy);
+}
+
 void GroupItem::finish()
 {
     prepareGeometryChange();
     QRectF r;
-    for (const auto& child : content_) r = r.united(content_transform(child.get()).mapRect(child->boundingRect()));
+    for (const auto& child : content()) r = r.united(content_transform(child.get()).mapRect(child->boundingRect()));
     bounds_ = r;
 }
 
 QPainterPath GroupItem::shape() const
 {
     QPainterPath s;
-    for (const auto& child : content_) s.addPath(content_transform(child.get()).map(child->shape()));
+    for (const auto& child : content()) s.addPath(content_transform(child.get()).map(child->shape()));
     return s;
 }
 
+namespace {
+
+template <class Shape, class Geometry>
+std::unique_ptr<QGraphicsItem> shape_copy(const Shape& from, const Geometry& geometry)
+{
+    auto copy = std::make_unique<Shape>(geometry);
+    copy->setPen(from.pen());
+    copy->setBrush(from.brush());
+    return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<QGraphicsItem> clone_item(const QGraphicsItem& item)
+{
+    std::unique_ptr<QGraphicsItem> copy;
+    if (auto* hatch = dynamic_cast<const HatchItem*>(&item)) {
+        copy = hatch->clone();
+    } else if (auto* path = dynamic_cast<const PathItem*>(&item)) {
+        copy = shape_copy(*path, path->path());
+    } else if (auto* line = dynamic_cast<const LineItem*>(&item)) {
+        auto l = std::make_unique<LineItem>(line->line());
+        l->setPen(line->pen());
+        copy = std::move(l);
+    } else if (auto* ellipse = dynamic_cast<const EllipseItem*>(&item)) {
+        copy = shape_copy(*ellipse, ellipse->rect());
+    } else if (auto* text = dynamic_cast<const TextItem*>(&item)) {
+        copy = text->clone();
+    } else if (auto* group = dynamic_cast<const GroupItem*>(&item)) {
+        auto g = std::make_unique<GroupItem>();
+        g->share_content(*group);
+        copy = std::move(g);
+    } else {
+        throw std::runtime_error("élément de bloc inconnu");
+    }
+    copy->setTransform(item.transform());
+    copy->setPos(item.pos());
+    copy->setFlags(item.flags());
+    copy->setVisible(item.isVisible());
+    return copy;
+}
+
+GroupItem* BlockContents::find(const void* block, const QPen& pen, const QColor& color) const
+{
+    for (const Entry& e : entries_)
+        if (e.block == block && e.color == color && e.pen == pen) return e.group;
+    return nullptr;
+}
+
+void BlockContents::add(const void* block, const QPen& pen, const QColor& color, GroupItem* group)
+{
+    entries_.push_back(Entry{block, pen, color, group});
+}
+
+namespace {
+
+// The colour a content item draws in, for the dot that stands for a tiny group.
+std::optional<QPen> dot_pen(const QGraphicsItem* item)
+{
+    if (auto* shape = dynamic_cast<const QAbstractGraphicsShapeItem*>(item)) {
+        if (auto* hatch = dynamic_cast<const HatchItem*>(item)) return hatch->pattern_pen();
+        return shape->pen();
+    }
+    if (auto* line = dynamic_cast<const QGraphicsLineItem*>(item)) return line->pen();
+    if (auto* text = dynamic_cast<const TextItem*>(item)) return QPen(text->color(), 0);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
+    // Below a pixel the whole content would land on one pixel: one dot, no walk of the content.
+    if (std::max(bounds_.width(), bounds_.height()) * pixels_per_unit(option, painter) < 1.0) {
+        for (const auto& child : content()) {
+            if (!child->isVisible()) continue;
+            if (const auto pen = dot_pen(child.get())) {
+                painter->setPen(*pen);
+                painter->drawPoint(bounds_.center());
+                return;
+            }
+        }
+        return;
+    }
     const QTransform world = painter->worldTransform();
-    for (const auto& child : content_) {
+    for (const auto& child : content()) {
         if (!child->isVisible()) continue;
         painter->setWorldTransform(content_transform(child.get()) * world);
         child->paint(painter, option, widget);
@@ -183,11 +355,22 @@ TextItem::TextItem(const QString& text, QGraphicsItem* parent) : QGraphicsItem(p
     bounds_ = QRectF(0, 0, width, line_height() * double(lines_.size()));
 }
 
+std::unique_ptr<TextItem> TextItem::clone() const
+{
+    auto copy = std::make_unique<TextItem>(QString());
+    copy->lines_ = lines_;
+    copy->widths_ = widths_;
+    copy->color_ = color_;
+    copy->bounds_ = bounds_;
+    return copy;
+}
+
 void TextItem::set_color(const QColor& color)
 {
     if (color == color_) return;
     color_ = color;
     update();
+    repaint_item(this);
 }
 
 void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
@@ -507,6 +690,21 @@ HatchItem::HatchItem(const QPainterPath& boundary, QGraphicsItem* parent) : Path
     bounds_ = boundary.controlPointRect();
 }
 
+std::unique_ptr<HatchItem> HatchItem::clone() const
+{
+    auto copy = std::make_unique<HatchItem>(path());
+    copy->setPen(pen());
+    copy->setBrush(brush());
+    copy->lines_ = lines_;
+    copy->source_ = source_;
+    copy->spacing_ = spacing_;
+    copy->pattern_pen_ = pattern_pen_;
+    copy->emphasis_ = emphasis_;
+    copy->clip_pattern_ = clip_pattern_;
+    copy->bounds_ = bounds_;
+    return copy;
+}
+
 void HatchItem::update_bounds()
 {
     prepareGeometryChange();
@@ -528,6 +726,7 @@ void HatchItem::set_pattern(const QPainterPath& pattern, const QPen& pen)
     pattern_pen_ = pen;
     update_bounds();
     update();
+    repaint_item(this);
 }
 
 void HatchItem::set_pattern_source(HatchPattern source)
@@ -537,12 +736,14 @@ void HatchItem::set_pattern_source(HatchPattern source)
     source_ = std::move(source);
     update_bounds();
     update();
+    repaint_item(this);
 }
 
 void HatchItem::set_pattern_pen(const QPen& pen)
 {
     pattern_pen_ = pen;
     update();
+    repaint_item(this);
 }
 
 const std::vector<QLineF>& HatchItem::pattern_lines() const
@@ -561,6 +762,7 @@ void HatchItem::set_emphasis(const std::optional<QColor>& color)
     if (!color && !emphasis_) return;
     emphasis_ = color;
     update();
+    repaint_item(this);
 }
 
 QRectF HatchItem::boundingRect() const { return bounds_; }
@@ -624,10 +826,11 @@ namespace {
 
 class Builder {
 public:
-    explicit Builder(const StyleOptions& style) : style_(style) {}
+    Builder(const StyleOptions& style, BlockContents* contents) : style_(style), contents_(contents) {}
 
     QGraphicsItem* build(const dxf::Entity& e)
     {
+        if (contents_ && stack_.empty() && e.type() == "INSERT") return shared_insert(e);
         std::unique_ptr<QGraphicsItem> item = geometry(e);
         if (!item) return nullptr;
         // The content of a block takes the style of the reference that holds it, whatever
@@ -683,17 +886,43 @@ private:
     std::unique_ptr<QGraphicsItem> insert(const dxf::Entity& e)
     {
         auto group = std::make_unique<GroupItem>();
+        const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
+        if (block) expand(*group, *block);
+        place(*group, e, block);
+        return group;
+    }
+
+    static void place(GroupItem& group, const dxf::Entity& e, const dxf::Layout* block)
+    {
         QTransform t;
-        if (const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""))) {
-            expand(*group, *block);
+        if (block) {
             const dxf::Vec3 base = block->base_point();
             t = QTransform::fromTranslate(-base.x, -base.y);
         }
         t *= QTransform::fromScale(e.get_real(41).value_or(1.0), e.get_real(42).value_or(1.0));
         t *= QTransform().rotate(e.get_real(50).value_or(0.0));
-        group->setTransform(t);
-        group->setPos(point_of(e, 10));
-        return group;
+        group.setTransform(t);
+        group.setPos(point_of(e, 10));
+    }
+
+    // A reference drawn like an earlier one of the same block takes that one's styled content.
+    QGraphicsItem* shared_insert(const dxf::Entity& e)
+    {
+        const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
+        const QColor color = get_entity_color(e);
+        const QPen pen = entity_pen(e, color, style_);
+        if (GroupItem* same = block ? contents_->find(block, pen, color) : nullptr) {
+            auto group = std::make_unique<GroupItem>();
+            group->share_content(*same);
+            place(*group, e, block);
+            group->setFlag(QGraphicsItem::ItemIsSelectable);
+            return group.release();
+        }
+        std::unique_ptr<QGraphicsItem> item = insert(e);
+        apply_style(item.get(), e, style_);
+        item->setFlag(QGraphicsItem::ItemIsSelectable);
+        if (block) contents_->add(block, pen, color, static_cast<GroupItem*>(item.get()));
+        return item.release();
     }
 
     std::unique_ptr<QGraphicsItem> dimension(const dxf::Entity& e)
@@ -719,14 +948,15 @@ private:
     }
 
     const StyleOptions& style_;
+    BlockContents* contents_;
     std::vector<const dxf::Layout*> stack_;
 };
 
 }  // namespace
 
-QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style)
+QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style, BlockContents* contents)
 {
-    return Builder(style).build(entity);
+    return Builder(style, contents).build(entity);
 }
 
 }  // namespace korvel

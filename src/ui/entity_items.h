@@ -26,6 +26,11 @@ namespace korvel {
 
 struct StyleOptions;
 
+// Entity items carry no contents for Qt (the canvas's entity layer paints them), so Qt does not
+// repaint them when they change: this asks every view of the item's scene to repaint the area of
+// its top-level item. Nothing for an item outside a scene.
+void repaint_item(const QGraphicsItem* item);
+
 // Qt frames a selected item with a dashed rectangle in the item's own coordinates (scaled too
 // inside a scaled block); the selection shows by colour and grips instead.
 template <class Base>
@@ -33,6 +38,15 @@ class NoSelectionFrame : public Base {
 public:
     using Base::Base;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Repainted at once, through a pointer of this type; style_item repaints what it styles.
+    void setPen(const QPen& pen)
+    {
+        Base::setPen(pen);
+        repaint_item(this);
+    }
+
+protected:
+    QVariant itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value) override;
 };
 
 class LineItem : public NoSelectionFrame<QGraphicsLineItem> {
@@ -51,6 +65,7 @@ public:
     enum { Type = UserType + 102 };
     int type() const override { return Type; }
     QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 };
 
 class PathItem : public NoSelectionFrame<QGraphicsPathItem> {
@@ -73,11 +88,18 @@ public:
     enum { Type = UserType + 104 };
     int type() const override { return Type; }
 
-    void adopt(QGraphicsItem* child) { content_.emplace_back(child); }
+    using Content = std::vector<std::unique_ptr<QGraphicsItem>>;
+
+    void adopt(QGraphicsItem* child) { own().emplace_back(child); }
     // Gathers the bounds once the content is complete.
     void finish();
     // The content in the block's order; each item placed by its own position and transform.
-    const std::vector<std::unique_ptr<QGraphicsItem>>& content() const { return content_; }
+    const Content& content() const;
+    // Takes the content of another group drawn the same way: the insertions of a block with one
+    // style hold one content between them.
+    void share_content(const GroupItem& other);
+    // A content shared with other groups is copied before this group changes it (restyling).
+    void own_content();
     // Maps a content item's coordinates to the group's.
     static QTransform content_transform(const QGraphicsItem* child);
 
@@ -86,8 +108,13 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
-    std::vector<std::unique_ptr<QGraphicsItem>> content_;
+    Content& own();
+
+    std::shared_ptr<Content> content_;
     QRectF bounds_;
 };
 
@@ -100,6 +127,7 @@ public:
     int type() const override { return Type; }
 
     QString text() const { return lines_.join('\n'); }
+    std::unique_ptr<TextItem> clone() const;
     QColor color() const { return color_; }
     void set_color(const QColor& color);
 
@@ -110,6 +138,9 @@ public:
 
     QRectF boundingRect() const override { return bounds_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     QStringList lines_;
@@ -136,6 +167,7 @@ public:
     int type() const override { return Type; }
 
     explicit HatchItem(const QPainterPath& boundary, QGraphicsItem* parent = nullptr);
+    std::unique_ptr<HatchItem> clone() const;
 
     void set_pattern(const QPainterPath& path, const QPen& pen);
     // The pattern lines are generated once, the first time they are painted large enough to be
@@ -167,10 +199,31 @@ private:
     QRectF bounds_;
 };
 
+// The styled content of the block references built so far, by block and style, for the next
+// references drawn the same way. It holds no item: it lives while a scene is being filled.
+class BlockContents {
+public:
+    GroupItem* find(const void* block, const QPen& pen, const QColor& color) const;
+    void add(const void* block, const QPen& pen, const QColor& color, GroupItem* group);
+
+private:
+    struct Entry {
+        const void* block;
+        QPen pen;
+        QColor color;
+        GroupItem* group;
+    };
+    std::vector<Entry> entries_;
+};
+
+// A copy of a content item (its geometry, style, place and flags).
+std::unique_ptr<QGraphicsItem> clone_item(const QGraphicsItem& item);
+
 // Builds the item of one entity (nullptr for a type that is not drawn) styled by `style`;
-// block content is expanded recursively. Throws on a failure, a block that contains itself
-// included.
-QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style);
+// block content is expanded recursively, or shared with an earlier reference of `contents`.
+// Throws on a failure, a block that contains itself included.
+QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style,
+                                 BlockContents* contents = nullptr);
 
 // Pure path builders, in drawing coordinates.
 void bulge_arc_to(QPainterPath& path, QPointF p1, QPointF p2, double bulge);

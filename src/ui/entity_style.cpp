@@ -83,6 +83,7 @@ void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOpti
         if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) shape->setBrush(color);
     }
     style_item(item, pen, color, skip_brush);
+    repaint_item(item);
 }
 
 void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool skip_brush)
@@ -92,8 +93,10 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
         return;
     }
     if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        group->own_content();
         for (const auto& child : group->content()) style_item(child.get(), pen, color, skip_brush);
         group->update();
+        repaint_item(group);
         return;
     }
     if (auto* group = dynamic_cast<QGraphicsItemGroup*>(item)) {
@@ -114,6 +117,7 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
     } else if (auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
         line->setPen(pen);
     }
+    repaint_item(item);
 }
 
 void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item)

@@ -2,6 +2,7 @@
 #include "core/support_env.h"
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
+#include "ui/entity_style.h"
 #include "ui/theme.h"
 
 #include "dxf/entities.h"
@@ -10,10 +11,12 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace korvel;
@@ -508,6 +511,118 @@ private slots:
         // A locked entity is not picked by a click selection.
         s.item(line)->setSelected(true);
         QVERIFY(!s.item(line)->isSelected());
+    }
+
+    // Entity items are painted by the canvas rather than by Qt: a change of colour, of
+    // visibility or of selection still repaints the item's place on screen.
+    void changes_repaint_the_item()
+    {
+        Scene s;
+        s.canvas.resize(400, 300);
+        s.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.canvas));
+        dxf::Entity* layer = s.layer("L", 1);
+        dxf::Entity* line = dxf::add_line(s.msp(), v(0, 0), v(10, 0));
+        line->set_layer("L");
+        s.add(line);
+        s.canvas.centerOn(5, 0);
+        QCoreApplication::processEvents();
+        struct Recorder : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } recorder;
+        s.canvas.viewport()->installEventFilter(&recorder);
+        const QPoint middle = s.canvas.mapFromScene(QPointF(5, 0));
+        auto repainted = [&](const std::function<void()>& change) {
+            QCoreApplication::processEvents();
+            recorder.painted = QRegion();
+            change();
+            QTest::qWait(50);
+            return recorder.painted.contains(middle);
+        };
+        QVERIFY(repainted([&] { s.item_as<LineItem>(line)->setPen(QPen(Qt::green)); }));
+        QVERIFY(repainted([&] { s.item(line)->setSelected(true); }));
+        QVERIFY(repainted([&] {
+            layer->set_int(62, -1, "AcDbLayerTableRecord");
+            s.canvas.update_layer_states();
+        }));
+        QVERIFY(repainted([&] {
+            layer->set_int(62, 1, "AcDbLayerTableRecord");
+            s.canvas.update_layer_states();
+        }));
+        QVERIFY(repainted([&] { s.canvas.update_styles(); }));
+        QVERIFY(repainted([&] { emit s.doc.entity_removed(line); }));
+        QVERIFY(repainted([&] { emit s.doc.entity_added(line); }));
+        // And what is repainted shows the change.
+        s.item_as<LineItem>(line)->setPen(QPen(Qt::green, 3));
+        QCOMPARE(s.canvas.grab().toImage().pixelColor(middle), QColor(Qt::green));
+        s.canvas.viewport()->removeEventFilter(&recorder);
+    }
+
+    // The canvas paints entities in the drawing's order, a rebuilt one on top, hidden ones not at all.
+    void paint_order_and_hidden_items()
+    {
+        Scene s;
+        dxf::Entity* under = s.add(dxf::add_line(s.msp(), v(0, 5), v(10, 5)));
+        dxf::Entity* over = s.add(dxf::add_line(s.msp(), v(5, 0), v(5, 10)));
+        under->set_color(1);
+        over->set_color(5);
+        emit s.doc.entity_modified(under);
+        emit s.doc.entity_modified(over);
+        auto centre = [&] {
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            s.canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 10, 10));
+            painter.end();
+            return image.pixelColor(50, 50);
+        };
+        QCOMPARE(centre(), theme::aci_to_qcolor(5));
+        emit s.doc.entity_modified(under);
+        QCOMPARE(centre(), theme::aci_to_qcolor(1));
+        s.item(under)->setVisible(false);
+        QCOMPARE(centre(), theme::aci_to_qcolor(5));
+        emit s.doc.entity_removed(over);
+        QCOMPARE(centre(), QColor(Qt::white));
+    }
+
+    // References of one block drawn alike hold one content; restyling one leaves the others.
+    void references_share_their_block_content()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "B", v(0, 0));
+        dxf::add_line(blk, v(0, 0), v(1, 0));
+        dxf::add_text(blk, "x", v(0, 0), 1.0);
+        dxf::Entity* a = dxf::add_blockref(s.msp(), "B", v(0, 0), 1.0, 1.0, 0.0);
+        dxf::Entity* b = dxf::add_blockref(s.msp(), "B", v(10, 0), 1.0, 1.0, 0.0);
+        dxf::Entity* c = dxf::add_blockref(s.msp(), "B", v(20, 0), 1.0, 1.0, 0.0);
+        a->set_color(5);
+        b->set_color(5);
+        c->set_color(1);
+        emit s.doc.document_loaded();
+        auto* ga = s.item_as<GroupItem>(a);
+        auto* gb = s.item_as<GroupItem>(b);
+        auto* gc = s.item_as<GroupItem>(c);
+        QVERIFY(ga && gb && gc);
+        QCOMPARE(ga->content().front().get(), gb->content().front().get());
+        QVERIFY(ga->content().front().get() != gc->content().front().get());
+        auto pen_of = [](GroupItem* g) { return dynamic_cast<LineItem*>(g->content().front().get())->pen().color(); };
+        QCOMPARE(pen_of(gc), theme::aci_to_qcolor(1));
+        // Each takes its own place.
+        QVERIFY(gb->sceneBoundingRect().contains(QPointF(10.5, 0)));
+        QVERIFY(!ga->sceneBoundingRect().contains(QPointF(10.5, 0)));
+
+        apply_style(ga, *c, StyleOptions{});
+        QCOMPARE(pen_of(ga), theme::aci_to_qcolor(1));
+        QCOMPARE(pen_of(gb), theme::aci_to_qcolor(5));
+        QCOMPARE(dynamic_cast<TextItem*>(gb->content().back().get())->color(), theme::aci_to_qcolor(5));
+        QCOMPARE(dynamic_cast<TextItem*>(ga->content().back().get())->text(), QString("x"));
+        QCOMPARE(ga->content().back()->transform(), gb->content().back()->transform());
     }
 
     void scene_follows_the_document()

@@ -1,0 +1,240 @@
+#include "entity_layer.h"
+
+#include <QGraphicsItem>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+namespace {
+
+// Unlike QRectF::intersects, a horizontal or vertical line (an empty rectangle) still meets.
+bool meets(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// An item covering more cells than this is checked by every query rather than listed in each.
+constexpr long long MAX_CELLS_PER_ITEM = 64;
+// About this many items a cell.
+constexpr double ITEMS_PER_CELL = 8;
+
+}  // namespace
+
+void EntityLayer::add(QGraphicsItem* item)
+{
+    if (!item || index_.count(item)) return;
+    const auto id = std::uint32_t(slots_.size());
+    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized()});
+    invalidate(slots_.back().bounds);
+    stamps_.push_back(0);
+    index_.emplace(item, id);
+    place(id);
+    // Items drawn outside the grid: the grid grows to hold them once they are many.
+    if (loose_.size() > std::max<std::size_t>(256, index_.size() / 4)) {
+        QRectF all = grid_;
+        for (const Slot& s : slots_)
+            if (s.item) all = all.isNull() ? s.bounds : all.united(s.bounds);
+        reserve(all, index_.size() * 2);
+    }
+}
+
+void EntityLayer::remove(QGraphicsItem* item)
+{
+    const auto it = index_.find(item);
+    if (it == index_.end()) return;
+    invalidate(slots_[it->second].bounds);
+    slots_[it->second].item = nullptr;
+    index_.erase(it);
+    if (++removed_ > 1024 && removed_ > slots_.size() / 2) rebuild();
+}
+
+void EntityLayer::clear()
+{
+    slots_.clear();
+    stamps_.clear();
+    index_.clear();
+    removed_ = 0;
+    grid_ = {};
+    cols_ = rows_ = 0;
+    cells_.clear();
+    loose_.clear();
+    invalidate();
+}
+
+void EntityLayer::reserve(const QRectF& bounds, std::size_t expected)
+{
+    grid_ = bounds.normalized();
+    const double area = std::max(grid_.width() * grid_.height(), 1e-12);
+    const double cells = std::clamp(double(expected) / ITEMS_PER_CELL, 1.0, double(1 << 20));
+    cell_ = std::max(std::sqrt(area / cells), 1e-9);
+    cols_ = std::clamp(int(std::ceil(grid_.width() / cell_)), 1, 4096);
+    rows_ = std::clamp(int(std::ceil(grid_.height() / cell_)), 1, 4096);
+    rebuild();
+    slots_.reserve(expected);
+    stamps_.reserve(expected);
+    index_.reserve(expected);
+}
+
+void EntityLayer::rebuild()
+{
+    // Removed slots go; the order of the others stays.
+    std::vector<Slot> kept;
+    kept.reserve(index_.size());
+    for (const Slot& s : slots_)
+        if (s.item) kept.push_back(s);
+    slots_ = std::move(kept);
+    stamps_.assign(slots_.size(), 0);
+    stamp_ = 0;
+    removed_ = 0;
+    index_.clear();
+    index_.reserve(slots_.size());
+    cells_.assign(std::size_t(cols_) * std::size_t(rows_), {});
+    loose_.clear();
+    for (std::uint32_t id = 0; id < slots_.size(); ++id) {
+        index_.emplace(slots_[id].item, id);
+        place(id);
+    }
+}
+
+bool EntityLayer::cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) const
+{
+    if (cols_ == 0 || !meets(r, grid_)) return false;
+    auto col = [&](double x) { return std::clamp(int(std::floor((x - grid_.left()) / cell_)), 0, cols_ - 1); };
+    auto row = [&](double y) { return std::clamp(int(std::floor((y - grid_.top()) / cell_)), 0, rows_ - 1); };
+    c0 = col(r.left()), c1 = col(r.right()), r0 = row(r.top()), r1 = row(r.bottom());
+    return true;
+}
+
+void EntityLayer::place(std::uint32_t id)
+{
+    const QRectF& b = slots_[id].bounds;
+    int c0, r0, c1, r1;
+    if (!grid_.contains(b) || !cells_of(b, c0, r0, c1, r1) ||
+        (long long)(c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS_PER_ITEM) {
+        loose_.push_back(id);
+        return;
+    }
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) cells_[std::size_t(r) * std::size_t(cols_) + std::size_t(c)].push_back(id);
+}
+
+std::vector<std::uint32_t> EntityLayer::candidates(const QRectF& rect) const
+{
+    std::vector<std::uint32_t> out;
+    const QRectF r = rect.normalized();
+    if (r.contains(grid_) || cols_ == 0) {
+        // The whole grid is asked for: every slot in order, no sorting.
+        for (std::uint32_t id = 0; id < slots_.size(); ++id)
+            if (slots_[id].item && meets(slots_[id].bounds, r)) out.push_back(id);
+        return out;
+    }
+    if (++stamp_ == 0) {
+        std::fill(stamps_.begin(), stamps_.end(), 0);
+        stamp_ = 1;
+    }
+    auto take = [&](std::uint32_t id) {
+        if (stamps_[id] == stamp_) return;
+        stamps_[id] = stamp_;
+        if (slots_[id].item && meets(slots_[id].bounds, r)) out.push_back(id);
+    };
+    for (std::uint32_t id : loose_) take(id);
+    int c0, r0, c1, r1;
+    if (cells_of(r, c0, r0, c1, r1))
+        for (int row = r0; row <= r1; ++row)
+            for (int c = c0; c <= c1; ++c)
+                for (std::uint32_t id : cells_[std::size_t(row) * std::size_t(cols_) + std::size_t(c)]) take(id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<QGraphicsItem*> EntityLayer::items_in(const QRectF& rect) const
+{
+    std::vector<QGraphicsItem*> out;
+    for (std::uint32_t id : candidates(rect))
+        if (slots_[id].item->isVisible()) out.push_back(slots_[id].item);
+    return out;
+}
+
+void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) const
+{
+    const QTransform view = painter->worldTransform();
+    // Cosmetic pens reach a few pixels past the geometry.
+    const double px = 4.0 / std::max(std::sqrt(std::abs(view.determinant())), 1e-300);
+    QStyleOptionGraphicsItem option;
+    for (std::uint32_t id : candidates(rect.adjusted(-px, -px, px, px))) {
+        QGraphicsItem* item = slots_[id].item;
+        if (!item->isVisible()) continue;
+        option.state = item->isSelected() ? QStyle::State_Selected : QStyle::State_None;
+        option.exposedRect = item->boundingRect();
+        painter->setWorldTransform(item->sceneTransform() * view);
+        item->paint(painter, &option, widget);
+    }
+    painter->setWorldTransform(view);
+}
+
+void EntityLayer::invalidate(const QRectF& scene_rect)
+{
+    if (all_dirty_) return;
+    if (scene_rect.isNull() || dirty_.size() >= 64) {
+        all_dirty_ = true;
+        dirty_.clear();
+        return;
+    }
+    // Cosmetic pens reach a few pixels past the geometry; far outside the image nothing is kept.
+    const QRectF image(QPointF(0, 0), QSizeF(cache_.size()) / cache_.devicePixelRatio());
+    const QRectF r = cache_transform_.mapRect(scene_rect).adjusted(-4, -4, 4, 4) & image;
+    if (!r.isEmpty()) dirty_.push_back(r.toAlignedRect());
+}
+
+void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* viewport)
+{
+    const QTransform view = painter->worldTransform();
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QSize size = viewport->size() * ratio;
+    if (size.isEmpty()) return;
+    if (cache_.size() != size || cache_.devicePixelRatio() != ratio || cache_transform_ != view) {
+        if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(ratio);
+        cache_transform_ = view;
+        all_dirty_ = true;
+        dirty_.clear();
+    }
+    if (all_dirty_ || !dirty_.empty()) {
+        QPainter p(&cache_);
+        p.setRenderHints(painter->renderHints());
+        auto redo = [&](const QRect& r) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(r, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.save();
+            p.setClipRect(r);
+            p.setWorldTransform(view);
+            paint(&p, view.inverted().mapRect(QRectF(r)), viewport);
+            p.restore();
+        };
+        if (all_dirty_) redo(QRect(QPoint(0, 0), viewport->size()));
+        else
+            for (const QRect& r : dirty_) redo(r);
+        all_dirty_ = false;
+        dirty_.clear();
+    }
+    const QRectF exposed = view.mapRect(rect) & QRectF(QPointF(0, 0), QSizeF(viewport->size()));
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(exposed, cache_, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio));
+    painter->restore();
+}
+
+void EntityScene::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsScene::drawBackground(painter, rect);
+    layer_.paint(painter, rect, nullptr);
+}
+
+EntityLayer& entity_layer(QGraphicsScene* scene) { return static_cast<EntityScene*>(scene)->layer(); }
+
+}  // namespace korvel

@@ -1,0 +1,95 @@
+// The entity items painted by the canvas itself, under every other scene item. Qt's own item
+// painting keeps, per item and per paint, a record of where the item was drawn and a style
+// option: for a drawing of a hundred thousand items that costs more than the drawing. The items
+// stay in the scene (picking, selection and Qt's index see them) but carry no contents for Qt;
+// this layer finds those in an exposed rectangle through its own grid and paints them in the
+// order they were added, which is the drawing's order.
+#pragma once
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QRectF>
+#include <QTransform>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class QGraphicsItem;
+class QPainter;
+class QWidget;
+
+namespace korvel {
+
+class EntityLayer {
+public:
+    // `item` joins the layer on top of the others; its scene bounds are read now.
+    void add(QGraphicsItem* item);
+    void remove(QGraphicsItem* item);
+    void clear();
+    std::size_t size() const { return index_.size(); }
+    // Sets up the grid over `bounds` for about `expected` items; items already held are placed again.
+    void reserve(const QRectF& bounds, std::size_t expected);
+
+    // The visible items whose bounds meet `rect`, bottom first.
+    std::vector<QGraphicsItem*> items_in(const QRectF& rect) const;
+    // Paints the items meeting `rect` (scene coordinates) with the painter's transformation as the view's.
+    void paint(QPainter* painter, const QRectF& rect, QWidget* widget) const;
+
+    // Paints the layer for a view from an image of it kept for the view's transformation and
+    // size: a repaint that changes nothing in the drawing (the cursor, a marker, a preview
+    // moving) copies pixels. Only the parts invalidated since are painted again. `rect` is the
+    // exposed part in scene coordinates, the painter's transformation the view's.
+    void paint_cached(QPainter* painter, const QRectF& rect, QWidget* viewport);
+    // An item of the layer changed within `scene_rect`; everything when null.
+    void invalidate(const QRectF& scene_rect = {});
+    bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
+
+private:
+    struct Slot {
+        QGraphicsItem* item = nullptr;
+        QRectF bounds;
+    };
+    void place(std::uint32_t id);
+    void rebuild();
+    // The range of grid cells covering `r`, false when outside the grid.
+    bool cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) const;
+    std::vector<std::uint32_t> candidates(const QRectF& rect) const;
+
+    std::vector<Slot> slots_;
+    std::unordered_map<QGraphicsItem*, std::uint32_t> index_;
+    std::size_t removed_ = 0;
+    QRectF grid_;
+    int cols_ = 0, rows_ = 0;
+    double cell_ = 1;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    // Items too large for the cells or outside the grid, checked by every query.
+    std::vector<std::uint32_t> loose_;
+    mutable std::vector<std::uint32_t> stamps_;
+    mutable std::uint32_t stamp_ = 0;
+
+    QImage cache_;
+    QTransform cache_transform_;
+    // Device rectangles of the cache to paint again; past a few dozen the whole image is.
+    std::vector<QRect> dirty_;
+    bool all_dirty_ = true;
+};
+
+// The canvas's scene: its background holds the entity layer, so that the view and every
+// rendering of the scene (images, tests) paint the entities under the other items.
+class EntityScene : public QGraphicsScene {
+public:
+    using QGraphicsScene::QGraphicsScene;
+    EntityLayer& layer() { return layer_; }
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    EntityLayer layer_;
+};
+
+// The entity layer of a canvas's scene (an EntityScene).
+EntityLayer& entity_layer(QGraphicsScene* scene);
+
+}  // namespace korvel
