@@ -33,8 +33,10 @@ void emphasize(QGraphicsItem* item, const QColor& color)
         return;
     }
     if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        // Alike references share one content: this one gets its own before it changes colour.
+        group->own_content();
         for (const auto& child : group->content()) emphasize(child.get(), color);
-        group->update();
+        repaint_item(group);
         return;
     }
     if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) {
@@ -46,6 +48,8 @@ void emphasize(QGraphicsItem* item, const QColor& color)
         pen.setColor(color);
         line->setPen(pen);
     }
+    // Through Qt's own setters the entity layer is not told of the change.
+    repaint_item(item);
     for (QGraphicsItem* child : item->childItems()) emphasize(child, color);
 }
 

@@ -623,6 +623,27 @@ private slots:
         QCOMPARE(dynamic_cast<TextItem*>(gb->content().back().get())->color(), theme::aci_to_qcolor(5));
         QCOMPARE(dynamic_cast<TextItem*>(ga->content().back().get())->text(), QString("x"));
         QCOMPARE(ga->content().back()->transform(), gb->content().back()->transform());
+
+    }
+
+    void highlighting_one_reference_leaves_its_alikes()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "B", v(0, 0));
+        dxf::add_line(blk, v(0, 0), v(1, 0));
+        dxf::Entity* a = dxf::add_blockref(s.msp(), "B", v(0, 0), 1.0, 1.0, 0.0);
+        dxf::Entity* b = dxf::add_blockref(s.msp(), "B", v(10, 0), 1.0, 1.0, 0.0);
+        emit s.doc.document_loaded();
+        auto* ga = s.item_as<GroupItem>(a);
+        auto* gb = s.item_as<GroupItem>(b);
+        QCOMPARE(ga->content().front().get(), gb->content().front().get());
+        auto pen_of = [](GroupItem* g) { return dynamic_cast<LineItem*>(g->content().front().get())->pen().color(); };
+        const QColor normal = pen_of(gb);
+        ga->setSelected(true);
+        QCOMPARE(pen_of(ga), theme::color("selection"));
+        QCOMPARE(pen_of(gb), normal);
+        ga->setSelected(false);
+        QCOMPARE(pen_of(ga), normal);
     }
 
     void scene_follows_the_document()
