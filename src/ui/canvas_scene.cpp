@@ -239,6 +239,7 @@ void Canvas::apply_style(QGraphicsItem* item, dxf::Entity* entity, std::optional
 void Canvas::update_styles(std::optional<double> export_auto_width_px, std::optional<double> px_per_mm)
 {
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
+    highlighted_.clear();
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_style(item, entity, export_auto_width_px);
 }

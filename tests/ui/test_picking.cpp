@@ -340,6 +340,21 @@ private slots:
         QCOMPARE(text_item->color(), c.get_entity_color(text));
     }
 
+    void restyling_everything_is_followed_by_a_full_highlight()
+    {
+        Document doc;
+        Canvas c(&doc);
+        dxf::Entity* a = announce(c, dxf::add_line(doc.modelspace(), {0, 0, 0}, {10, 0, 0}));
+        dxf::Entity* b = announce(c, dxf::add_line(doc.modelspace(), {0, 5, 0}, {10, 5, 0}));
+        item_of(c, a)->setSelected(true);
+        item_of(c, b)->setSelected(true);
+        c.update_styles();
+        QCOMPARE(pen_color(c, a), c.get_entity_color(a));
+        c.on_selection_changed();
+        QCOMPARE(pen_color(c, a), theme::color("selection"));
+        QCOMPARE(pen_color(c, b), theme::color("selection"));
+    }
+
     void a_modified_entity_stays_highlighted()
     {
         Document doc;
