@@ -47,6 +47,10 @@ Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost
     connect(scene, &QGraphicsScene::selectionChanged, this, &Canvas::on_selection_changed);
 }
 
+// The scene outlives the canvas's fields (it is a child, deleted by QWidget): its last
+// selection change, while its items go, must not reach them.
+Canvas::~Canvas() { disconnect(scene, nullptr, this, nullptr); }
+
 double Canvas::zoom() const { return transform().m11(); }
 
 MainWindow* Canvas::main_window() const { return qobject_cast<MainWindow*>(window()); }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
         "LINE", "ARC", "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "INSERT"};
 
     explicit Canvas(Document* document, QWidget* parent = nullptr);
+    ~Canvas() override;
 
     // The field, not QGraphicsView::scene().
     using ToolHost::scene;
@@ -226,8 +228,8 @@ private:
         std::optional<QPointF> position;
         std::size_t index = 0;
     } pick_cycle_;
-    // The entities whose items carry the selection colour.
-    std::vector<dxf::Entity*> highlighted_;
+    // The entities whose items carry the selection colour; emptied when every item is restyled.
+    std::unordered_set<dxf::Entity*> highlighted_;
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 namespace korvel {
@@ -159,18 +160,20 @@ void Canvas::on_selection_changed()
 {
     if (rebuilding) return;
     const std::vector<dxf::Entity*> selected = selected_entities();
-    // Only the items that carry a highlight are put back to their own colours: restyling the
-    // whole drawing on every click would cost as much as the drawing is large.
+    // Only what enters or leaves the selection is restyled: removing a large selection calls
+    // this once per removed item, and restyling everything each time made that quadratic.
+    std::unordered_set<dxf::Entity*> now(selected.begin(), selected.end());
     for (dxf::Entity* e : highlighted_) {
+        if (now.count(e)) continue;
         const auto it = items_map.find(e);
         if (it == items_map.end() || !e->alive()) continue;
         clear_veils(it->second);
         apply_style(it->second, e);
     }
-    if (hovered_) restyle(hovered_);
     update_grip_overlay(selected);
-    highlighted_ = selected;
-    for (dxf::Entity* e : selected) highlight(items_map.at(e));
+    for (dxf::Entity* e : selected)
+        if (!highlighted_.count(e)) highlight(items_map.at(e));
+    highlighted_ = std::move(now);
     // The entity under the cursor shows what a click would designate, as long as it is not selected.
     if (hovered_)
         if (const auto it = items_map.find(hovered_); it != items_map.end() && !it->second->isSelected())

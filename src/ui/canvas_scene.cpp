@@ -277,6 +277,7 @@ void Canvas::update_styles(std::optional<double> export_auto_width_px, std::opti
 {
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
     const BatchRepaint batch(viewport());
+    highlighted_.clear();
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_style(item, entity, export_auto_width_px);
 }

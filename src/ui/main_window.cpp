@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     status_bar = new StatusBar(this);
     setStatusBar(status_bar);
     connect(canvas, &Canvas::mouse_moved, status_bar, &StatusBar::update_coordinates);
+    connect(canvas, &Canvas::status_info, status_bar, &StatusBar::set_info);
     connect(status_bar, &StatusBar::aid_toggled, this, &MainWindow::refresh_drawing_aids);
     refresh_layers();
     refresh_undo_redo();

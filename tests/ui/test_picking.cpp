@@ -8,6 +8,7 @@
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
 #include "ui/main_window.h"
+#include "ui/status_bar.h"
 #include "ui/scene_point.h"
 #include "ui/theme.h"
 
@@ -19,6 +20,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -193,6 +195,7 @@ private slots:
             click(c, spots[i]);
             QCOMPARE(c.selected_entities(), std::vector<dxf::Entity*>{e[expected[i].first]});
             QCOMPARE(info.takeLast().at(0).toString(), cycle_text(expected[i].second, 3));
+            QCOMPARE(w.status_bar->info_label->text(), cycle_text(expected[i].second, 3));
         }
         // The cycle keeps the position of the click that started it: moving the pick tolerance
         // away from it starts again at the top.
@@ -338,6 +341,21 @@ private slots:
         QCOMPARE(text_item->color(), theme::color("hover"));
         c.set_hovered(nullptr);
         QCOMPARE(text_item->color(), c.get_entity_color(text));
+    }
+
+    void restyling_everything_is_followed_by_a_full_highlight()
+    {
+        Document doc;
+        Canvas c(&doc);
+        dxf::Entity* a = announce(c, dxf::add_line(doc.modelspace(), {0, 0, 0}, {10, 0, 0}));
+        dxf::Entity* b = announce(c, dxf::add_line(doc.modelspace(), {0, 5, 0}, {10, 5, 0}));
+        item_of(c, a)->setSelected(true);
+        item_of(c, b)->setSelected(true);
+        c.update_styles();
+        QCOMPARE(pen_color(c, a), c.get_entity_color(a));
+        c.on_selection_changed();
+        QCOMPARE(pen_color(c, a), theme::color("selection"));
+        QCOMPARE(pen_color(c, b), theme::color("selection"));
     }
 
     void a_modified_entity_stays_highlighted()
