@@ -353,6 +353,8 @@ void Canvas::delete_selected()
     if (!history_manager) return;
     std::vector<dxf::Entity*> entities = selected_entities();
     if (entities.empty()) return;
+    // One selection change for the whole set, rather than one per item leaving the scene.
+    scene->clearSelection();
     history_manager->add_command(std::make_unique<DeleteMultipleEntitiesCommand>(document, std::move(entities)));
 }
 
