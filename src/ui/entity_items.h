@@ -235,6 +235,8 @@ QPainterPath point_path(const dxf::Entity& entity);
 QPainterPath leader_path(const dxf::Entity& entity);
 QPainterPath solid_path(const dxf::Entity& entity);
 QPainterPath hatch_boundary_path(const dxf::Entity& entity);
+// The item of a HATCH: its boundary, filled when solid, else the pattern generated when first shown.
+std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
 
 TextItem* create_text_item(const dxf::Entity& entity);

@@ -1,0 +1,60 @@
+// Painting helpers shared by the entity items' sources.
+#pragma once
+
+#include "dxf/types.h"
+#include "dxf/entity.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
+#include <QVarLengthArray>
+
+#include <string_view>
+
+namespace korvel::item_detail {
+
+inline QPointF xy(dxf::Vec3 v) { return {v.x, v.y}; }
+
+inline QPointF point_of(const dxf::Entity& e, int code) { return xy(e.get_point(code).value_or(dxf::Vec3{})); }
+
+inline QString to_qstring(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Device pixels per item unit of the painter's current transformation.
+inline double pixels_per_unit(const QStyleOptionGraphicsItem* option, const QPainter* painter)
+{
+    return option->levelOfDetailFromTransform(painter->worldTransform());
+}
+
+// Straight paths go to the engine as polylines or polygons: drawPath would keep a converted
+// copy of every path it is given for the rest of the run. False for a path with curves, and
+// for a filled path of several subpaths.
+inline bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
+{
+    const int n = path.elementCount();
+    int subpaths = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo()) return false;
+        subpaths += e.isMoveTo();
+    }
+    // Holes need the subpaths filled together.
+    if (fill && subpaths > 1) return false;
+    QVarLengthArray<QPointF, 64> points;
+    auto flush = [&] {
+        if (points.size() > 1) {
+            if (fill) painter->drawPolygon(points.data(), int(points.size()), path.fillRule());
+            else painter->drawPolyline(points.data(), int(points.size()));
+        }
+        points.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) flush();
+        points.append(QPointF(e.x, e.y));
+    }
+    flush();
+    return true;
+}
+
+
+}  // namespace korvel::item_detail
