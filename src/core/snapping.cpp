@@ -2,6 +2,7 @@
 
 #include "document.h"
 
+#include "dxf/construction.h"
 #include "dxf/drawing.h"
 #include "dxf/entities.h"
 
@@ -140,17 +141,11 @@ public:
         std::vector<Segment> close;
         for (const Segment& s : near_)
             if (s.within) close.push_back(s);
-        for (std::size_t i = 0; i < close.size(); ++i) {
-            const double x1 = close[i].a.x(), y1 = close[i].a.y(), x2 = close[i].b.x(), y2 = close[i].b.y();
-            for (std::size_t j = i + 1; j < close.size(); ++j) {
-                const double x3 = close[j].a.x(), y3 = close[j].a.y(), x4 = close[j].b.x(), y4 = close[j].b.y();
-                const double den = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4);
-                if (std::abs(den) <= 1e-12) continue;
-                const double t = ((x1 - x3) * (y3 - y4) - (y1 - y3) * (x3 - x4)) / den;
-                const double u = -((x1 - x2) * (y1 - y3) - (y1 - y2) * (x1 - x3)) / den;
-                if (t >= 0 && t <= 1 && u >= 0 && u <= 1) offer({x1 + t * (x2 - x1), y1 + t * (y2 - y1)}, Intersection);
-            }
-        }
+        auto v3 = [](QPointF p) { return dxf::Vec3{p.x(), p.y(), 0}; };
+        for (std::size_t i = 0; i < close.size(); ++i)
+            for (std::size_t j = i + 1; j < close.size(); ++j)
+                if (const auto x = dxf::intersect_lines(v3(close[i].a), v3(close[i].b), v3(close[j].a), v3(close[j].b)))
+                    offer({x->x, x->y}, Intersection);
     }
 
     void grid()

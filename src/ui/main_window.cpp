@@ -221,25 +221,26 @@ void MainWindow::refresh_drawing_aids()
     if (status_bar) status_bar->refresh();
 }
 
-// A command that fails half way has left its stack; the error is told instead of ending the
-// program from inside an event handler.
 void MainWindow::undo()
 {
-    try {
-        if (!history_manager->undo()) print_msg(QString::fromUtf8("Rien à annuler."));
-    } catch (const std::exception& e) {
-        refresh_undo_redo();
-        print_msg(QString::fromUtf8("Annulation impossible : %1").arg(QString::fromUtf8(e.what())));
-    }
+    step_history(&HistoryManager::undo, QString::fromUtf8("Rien à annuler."), QStringLiteral("Annulation impossible"));
 }
 
 void MainWindow::redo()
 {
+    step_history(&HistoryManager::redo, QString::fromUtf8("Rien à rétablir."),
+                 QString::fromUtf8("Rétablissement impossible"));
+}
+
+// A command that fails half way has left its stack; the error is told instead of ending the
+// program from inside an event handler.
+void MainWindow::step_history(bool (HistoryManager::*step)(), const QString& nothing, const QString& failure)
+{
     try {
-        if (!history_manager->redo()) print_msg(QString::fromUtf8("Rien à rétablir."));
+        if (!(history_manager->*step)()) print_msg(nothing);
     } catch (const std::exception& e) {
         refresh_undo_redo();
-        print_msg(QString::fromUtf8("Rétablissement impossible : %1").arg(QString::fromUtf8(e.what())));
+        print_msg(failure + " : " + QString::fromUtf8(e.what()));
     }
 }
 

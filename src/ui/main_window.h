@@ -102,6 +102,7 @@ private:
     void create_edit_menu();
     void create_view_menu();
     void create_tools();
+    void step_history(bool (HistoryManager::*step)(), const QString& nothing, const QString& failure);
     void on_document_loaded();
     void on_layers_changed();
     void on_units_changed();
