@@ -62,5 +62,12 @@ int main(int argc, char** argv)
     FirstPaint first_paint(since_main);
     if (qEnvironmentVariableIsSet("KORVEL_STARTUP_BENCH")) window.canvas->viewport()->installEventFilter(&first_paint);
     window.show();
+    // A file named on the command line (as a file manager passes it) opens once the window is up,
+    // after the offer of a recovery file.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1 && !args.at(1).startsWith('-'))
+        QTimer::singleShot(0, &window, [&window, path = args.at(1)] {
+            if (window.confirm_discard_changes()) window.open_path(path);
+        });
     return app.exec();
 }

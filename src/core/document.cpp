@@ -108,9 +108,9 @@ void Document::new_document()
     set_modified(false);
 }
 
-void Document::load_dxf(const QString& filepath)
+void Document::load_dxf(const QString& filepath, const dxf::Progress& progress)
 {
-    auto drawing = dxf::read_file(filepath.toStdString());
+    auto drawing = dxf::read_file(filepath.toStdString(), progress);
     auto former = std::move(dxf_doc_);
     replace_drawing(std::move(drawing));
     upgraded_from_.reset();
@@ -124,7 +124,8 @@ void Document::load_dxf(const QString& filepath)
     set_modified(false);
 }
 
-void Document::save_dxf(const QString& filepath, const std::optional<QString>& version)
+void Document::save_dxf(const QString& filepath, const std::optional<QString>& version,
+                        const dxf::Progress& progress)
 {
     std::optional<std::string> target;
     if (version) target = std::string(version_code(version->toStdString()));
@@ -135,14 +136,14 @@ void Document::save_dxf(const QString& filepath, const std::optional<QString>& v
         const std::string former = dxf_doc_->version();
         dxf_doc_->set_version(*target);
         try {
-            dxf::save(*dxf_doc_, path);
+            dxf::save(*dxf_doc_, path, progress);
         } catch (...) {
             dxf_doc_->set_version(former);
             throw;
         }
         dxf_doc_->set_version(former);
     } else {
-        dxf::save(*dxf_doc_, path);
+        dxf::save(*dxf_doc_, path, progress);
     }
     set_modified(false);
 }

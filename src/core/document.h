@@ -5,6 +5,7 @@
 
 #include "dxf/attributes.h"
 #include "dxf/drawing.h"
+#include "dxf/progress.h"
 
 #include <QObject>
 #include <QPointF>
@@ -51,10 +52,12 @@ public:
 
     void new_document();
     // Throws dxf::Error when the file cannot be read; the former drawing then stays.
-    void load_dxf(const QString& filepath);
+    // `progress` follows the reading of the file, before the drawing is replaced.
+    void load_dxf(const QString& filepath, const dxf::Progress& progress = {});
     // `version`: a name of VERSION_CODES, a raw version code, or none for the drawing's own.
     // Throws dxf::Error on failure; the drawing's version is never changed by a save.
-    void save_dxf(const QString& filepath, const std::optional<QString>& version = std::nullopt);
+    void save_dxf(const QString& filepath, const std::optional<QString>& version = std::nullopt,
+                  const dxf::Progress& progress = {});
 
     dxf::Entity* add_line(QPointF start, QPointF end, const Attributes& attribs = {});
     dxf::Entity* add_circle(QPointF center, double radius, const Attributes& attribs = {});

@@ -50,7 +50,8 @@ std::string layout_name(std::string_view name)
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : tok_(data), d_(std::make_unique<Drawing>())
+    Reader(std::string_view data, const Progress& progress)
+        : tok_(data), d_(std::make_unique<Drawing>()), progress_(progress)
     {
         // An entity takes at least ~100 bytes of ASCII (~70 binary); growing the handle index
         // step by step would rehash it a dozen times on a large file.
@@ -264,6 +265,7 @@ private:
     // attached to `into`, or to model or paper space by its group 67 when `into` is null.
     void read_graphic(Layout* into)
     {
+        if (progress_ && (++graphics_ & 0x3FFF) == 0) progress_(tok_.done());
         Entity* e = read_entity();
         Layout* l = into;
         if (!l) {
@@ -406,6 +408,8 @@ private:
     std::size_t acadver_ = SIZE_MAX, dwgcodepage_ = SIZE_MAX, handseed_ = SIZE_MAX;
     Layout* modelspace_ = nullptr;
     Layout* paperspace_ = nullptr;
+    const Progress& progress_;
+    std::size_t graphics_ = 0;
 };
 
 std::string open_failure(int err)
@@ -431,14 +435,14 @@ struct Mapping {
 
 }  // namespace
 
-std::unique_ptr<Drawing> read_buffer(std::string_view data)
+std::unique_ptr<Drawing> read_buffer(std::string_view data, const Progress& progress)
 {
     if (data.size() >= 6 && data.substr(0, 4) == "AC10" && !Tokenizer::is_binary(data))
         throw Error("Ce fichier est un dessin DWG, pas un fichier DXF");
-    return Reader(data).run();
+    return Reader(data, progress).run();
 }
 
-std::unique_ptr<Drawing> read_file(const std::string& path)
+std::unique_ptr<Drawing> read_file(const std::string& path, const Progress& progress)
 {
     const std::string place = "Impossible de lire le fichier " + path + " : ";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -453,7 +457,7 @@ std::unique_ptr<Drawing> read_file(const std::string& path)
         if (p != MAP_FAILED) {
             Mapping map{p, size};
             ::madvise(p, size, MADV_SEQUENTIAL);
-            return read_buffer(std::string_view(static_cast<const char*>(p), size));
+            return read_buffer(std::string_view(static_cast<const char*>(p), size), progress);
         }
     }
     std::string data;
@@ -467,7 +471,7 @@ std::unique_ptr<Drawing> read_file(const std::string& path)
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
     }
-    return read_buffer(data);
+    return read_buffer(data, progress);
 }
 
 }  // namespace dxf

@@ -32,6 +32,11 @@ public:
     // The line of the last tag's group code (ASCII) or its byte offset (binary).
     std::uint64_t where() const noexcept { return binary_ ? tag_offset_ : 2 * tag_index_ - 1; }
     [[noreturn]] void fail(const std::string& reason) const;
+    // The share of the input already split, from 0 to 1.
+    double done() const noexcept
+    {
+        return end_ == begin_ ? 1.0 : static_cast<double>(pos_ - begin_) / static_cast<double>(end_ - begin_);
+    }
 
 private:
     bool next_ascii(Token& t);

@@ -87,6 +87,7 @@ public:
 
     bool utf8_ = true;
     std::string codepage_;
+    const Progress* progress = nullptr;
 
 private:
     static constexpr std::size_t kSize = 1 << 20;
@@ -230,7 +231,12 @@ void write_blocks(Out& o, const Drawing& d)
 void write_entities(Out& o, Drawing& d)
 {
     begin_section(o, "ENTITIES");
-    for (const Entity* e : d.modelspace().entities()) write_entity(o, *e);
+    const auto& model = d.modelspace().entities();
+    std::size_t i = 0;
+    for (const Entity* e : model) {
+        if (o.progress && (++i & 0x3FFF) == 0) (*o.progress)(static_cast<double>(i) / static_cast<double>(model.size()));
+        write_entity(o, *e);
+    }
     if (const Layout* p = d.paperspace())
         for (const Entity* e : p->entities()) write_entity(o, *e);
     end_section(o);
@@ -312,7 +318,7 @@ std::string write_string(Drawing& d)
     return out;
 }
 
-void save(Drawing& d, const std::string& shown_path)
+void save(Drawing& d, const std::string& shown_path, const Progress& progress)
 {
     const std::string version = d.version();
     if (!writable_version(version))
@@ -367,6 +373,7 @@ void save(Drawing& d, const std::string& shown_path)
                 n -= static_cast<std::size_t>(w);
             }
         });
+        if (progress) o.progress = &progress;
         write_all(d, o);
     } catch (const Error& e) {
         ::close(fd);

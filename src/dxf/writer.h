@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drawing.h"
+#include "progress.h"
 
 #include <ostream>
 #include <string>
@@ -14,7 +15,7 @@ namespace dxf {
 void write(Drawing& d, std::ostream& out);
 std::string write_string(Drawing& d);
 // Writes to a temporary file beside `path`, then renames it over `path`; on any failure the
-// former file is left as it was and dxf::Error is thrown.
-void save(Drawing& d, const std::string& path);
+// former file is left as it was and dxf::Error is thrown. `progress` follows the entities written.
+void save(Drawing& d, const std::string& path, const Progress& progress = {});
 
 }  // namespace dxf

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +76,8 @@ public:
     // The guide lines of the last mouse move.
     std::vector<QGraphicsLineItem*> tracking_guides;
     bool hover_highlight = true;
+    // Told the share done while a loaded drawing's items are built (a long wait on large files).
+    std::function<void(double)> build_progress;
     double pick_tolerance_px = 6.0;
 
     QGraphicsRectItem* snap_marker = nullptr;

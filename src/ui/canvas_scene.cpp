@@ -166,7 +166,14 @@ void Canvas::populate_scene()
     QRectF extent;
     BlockContents contents;
     const StyleOptions style{lineweight_px_per_mm, std::nullopt};
-    for (dxf::Entity* entity : document->modelspace().entities()) {
+    const auto& entities = document->modelspace().entities();
+    // Building the items is most of the time; joining the scene the rest.
+    auto tick = [this](std::size_t i, std::size_t n, double from, double span) {
+        if (build_progress && (i & 0x3FFF) == 0 && n > 0) build_progress(from + span * double(i) / double(n));
+    };
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        tick(i, entities.size(), 0.0, 0.7);
+        dxf::Entity* entity = entities[i];
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
         try {
@@ -188,7 +195,9 @@ void Canvas::populate_scene()
     entity_layer(scene).reserve(extent, built.size());
     items_map.reserve(items_map.size() + built.size());
     entity_from_item.reserve(entity_from_item.size() + built.size());
-    for (const auto& [entity, item] : built) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        tick(i, built.size(), 0.7, 0.3);
+        const auto [entity, item] = built[i];
         if (items_map.count(entity)) {
             delete item;
             continue;

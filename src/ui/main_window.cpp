@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "busy_progress.h"
 #include "canvas.h"
 #include "command_line.h"
 #include "status_bar.h"
@@ -9,12 +10,14 @@
 #include "core/document.h"
 #include "core/history.h"
 #include "core/settings.h"
+#include "file_io/dxf_handler.h"
 #include "tools/draw_tools.h"
 #include "tools/selection_tool.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -26,6 +29,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <cmath>
 
 namespace korvel {
 
@@ -35,6 +41,33 @@ QString icon_path()
 {
     const QString beside = QCoreApplication::applicationDirPath() + "/icon.ico";
     return QFileInfo::exists(beside) ? beside : QStringLiteral("icon.ico");
+}
+
+// Holds back the canvas's painting while a drawing is replaced: the progress dialog lets the
+// event loop run, and a half-built scene is neither worth painting nor meant to be seen.
+class PaintHold : public QObject {
+public:
+    explicit PaintHold(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintHold() override
+    {
+        widget_->removeEventFilter(this);
+        widget_->update();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+
+private:
+    QWidget* widget_;
+};
+
+// The stored interval may be a fraction of a minute (set by hand); what is not a number at all
+// counts as the default.
+double autosave_minutes()
+{
+    bool ok = false;
+    const double minutes = settings::get("file/autosave_minutes").toDouble(&ok);
+    return ok && std::isfinite(minutes) ? minutes : 5.0;
 }
 
 }  // namespace
@@ -59,7 +92,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     setStyleSheet(DARK_STYLESHEET);
     tool_actions.clear();
-    // The DXF handler and its autosave join here.
+    dxf_handler = new DXFHandler(document, this);
+    if (autosave_minutes() > 0) start_autosave_from_settings();
 
     canvas = new Canvas(document, this);
     canvas->history_manager = history_manager;
@@ -83,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(status_bar, &StatusBar::aid_toggled, this, &MainWindow::refresh_drawing_aids);
     refresh_layers();
     refresh_undo_redo();
+    // Once the window is on screen: the question then shows over it, and a recovered drawing is
+    // zoomed in the window's real size.
+    QTimer::singleShot(0, this, &MainWindow::offer_recovery);
     refresh_title();
 }
 
@@ -272,7 +309,8 @@ void MainWindow::apply_preferences()
     canvas->apply_snap_settings();
     canvas->viewport()->update();
     refresh_drawing_aids();
-    // The autosave interval is applied here once the DXF handler exists.
+    if (autosave_minutes() > 0) start_autosave_from_settings();
+    else dxf_handler->stop_autosave();
     print_msg(QString::fromUtf8("Préférences appliquées."));
 }
 
@@ -289,7 +327,8 @@ void MainWindow::set_canvas_theme(const QString& name)
 
 void MainWindow::refresh_title()
 {
-    const QString base = current_filepath ? QFileInfo(*current_filepath).fileName() : QStringLiteral("Sans titre");
+    const auto& path = dxf_handler->current_filepath;
+    const QString base = path ? QFileInfo(*path).fileName() : QStringLiteral("Sans titre");
     setWindowTitle(base + (document->modified() ? "*" : "") + QString::fromUtf8(" — ") + APP_NAME);
 }
 
@@ -321,25 +360,54 @@ void MainWindow::on_units_changed()
     print_msg(QString::fromUtf8("Unité du dessin : ") + document->unit_label());
 }
 
+void MainWindow::start_autosave_from_settings()
+{
+    dxf_handler->start_autosave(autosave_minutes() * 60.0);
+}
+
 bool MainWindow::write_to(const QString& path)
 {
     try {
-        document->save_dxf(path, settings::get_text("file/dxf_version"));
+        BusyProgress busy(this, "Enregistrement du dessin...");
+        const DXFHandler::Hold hold(*dxf_handler);
+        document->save_dxf(path, settings::get_text("file/dxf_version"), busy.callback());
     } catch (const std::exception& e) {
         QMessageBox::critical(this, "Enregistrement impossible",
                               "Impossible d'enregistrer le fichier :\n" + QString::fromUtf8(e.what()));
         return false;
     }
-    current_filepath = path;
+    dxf_handler->current_filepath = path;
     refresh_title();
     print_msg(QString::fromUtf8("Fichier DXF enregistré : ") + path);
     return true;
 }
 
+// Reads a file into the document with the wait cursor and progress; the drawing on screen stays
+// until the file has been read completely.
+void MainWindow::load_with_progress(const QString& path)
+{
+    BusyProgress busy(this, "Lecture du fichier...");
+    const DXFHandler::Hold hold(*dxf_handler);
+    const PaintHold no_paint(canvas->viewport());
+    canvas->build_progress = [&busy, started = false](double fraction) mutable {
+        if (!started) busy.set_stage(QString::fromUtf8("Préparation de l'affichage..."));
+        started = true;
+        busy.step(fraction);
+    };
+    struct Restore {
+        Canvas* canvas;
+        ~Restore()
+        {
+            canvas->build_progress = nullptr;
+        }
+    } restore{canvas};
+    document->load_dxf(path, busy.callback());
+}
+
 void MainWindow::action_new()
 {
     if (!confirm_discard_changes()) return;
-    current_filepath.reset();
+    dxf_handler->current_filepath.reset();
     document->new_document();
     print_msg("Nouveau dessin.");
 }
@@ -348,26 +416,31 @@ void MainWindow::action_open_dxf()
 {
     if (!confirm_discard_changes()) return;
     const QString path = QFileDialog::getOpenFileName(this, "Ouvrir DXF", QDir::currentPath(), "Fichiers DXF (*.dxf)");
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) open_path(path);
+}
+
+bool MainWindow::open_path(const QString& path)
+{
     try {
-        document->load_dxf(path);
+        load_with_progress(path);
     } catch (const std::exception& e) {
         QMessageBox::critical(this, "Ouverture impossible",
                               "Impossible de lire le fichier :\n" + QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
-    current_filepath = path;
+    dxf_handler->current_filepath = path;
     refresh_title();
     canvas->zoom_extents();
     if (document->upgraded_from())
         print_msg(QString::fromUtf8("Fichier DXF R12 : converti en R2000 pour pouvoir y dessiner. "
                                     "L'enregistrement suit la version choisie dans les Préférences."));
+    return true;
 }
 
 bool MainWindow::action_save_dxf()
 {
-    if (!current_filepath) return action_save_dxf_as();
-    return write_to(*current_filepath);
+    if (!dxf_handler->current_filepath) return action_save_dxf_as();
+    return write_to(*dxf_handler->current_filepath);
 }
 
 bool MainWindow::action_save_dxf_as()
@@ -376,6 +449,33 @@ bool MainWindow::action_save_dxf_as()
     if (path.isEmpty()) return false;
     if (!path.toLower().endsWith(".dxf")) path += ".dxf";
     return write_to(path);
+}
+
+void MainWindow::offer_recovery()
+{
+    const QString path = dxf_handler->autosave_path();
+    const QFileInfo info(path);
+    if (!info.exists()) return;
+    const QDateTime when = info.lastModified();
+    if (!when.isValid()) return;
+    const auto answer = QMessageBox::question(
+        this, QString::fromUtf8("Récupération"),
+        "Une sauvegarde automatique du " + when.toString("dd/MM/yyyy") + QString::fromUtf8(" à ") +
+            when.toString("HH:mm") + QString::fromUtf8(" a été trouvée.\nVoulez-vous la récupérer ?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    try {
+        load_with_progress(path);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QString::fromUtf8("Récupération impossible"),
+                              "Impossible de relire la sauvegarde :\n" + QString::fromUtf8(e.what()));
+        return;
+    }
+    dxf_handler->current_filepath.reset();
+    document->set_modified(true);
+    refresh_title();
+    canvas->zoom_extents();
+    print_msg(QString::fromUtf8("Sauvegarde automatique récupérée."));
 }
 
 bool MainWindow::confirm_discard_changes()
@@ -395,7 +495,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The autosave is stopped and its file deleted here once the DXF handler exists.
+    dxf_handler->stop_autosave(true);
     event->accept();
 }
 

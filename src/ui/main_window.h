@@ -23,6 +23,7 @@ namespace korvel {
 class BaseTool;
 class Canvas;
 class CommandLine;
+class DXFHandler;
 class Document;
 class HistoryManager;
 class StatusBar;
@@ -42,8 +43,8 @@ public:
     Canvas* canvas = nullptr;
     CommandLine* command_line = nullptr;
     StatusBar* status_bar = nullptr;
-    // The open file's path (kept by the DXF handler once it exists).
-    std::optional<QString> current_filepath;
+    // Keeps the open file's path (`current_filepath`) and the autosave.
+    DXFHandler* dxf_handler = nullptr;
 
     QDockWidget* property_dock = nullptr;
     QDockWidget* layer_dock = nullptr;
@@ -81,8 +82,13 @@ public:
 
     void action_new();
     void action_open_dxf();
+    // Reads a chosen file into the drawing (no question asked); false, after telling the user,
+    // when it cannot be read.
+    bool open_path(const QString& path);
     bool action_save_dxf();
     bool action_save_dxf_as();
+    // Offers to reload the recovery file an abnormal end left behind.
+    void offer_recovery();
     // A View menu toggle: stores the state, switches the aid on the canvas, refreshes the status bar.
     void toggle_aid(DrawingAid aid, bool on);
     // The View menu's check marks and the status bar's buttons from the canvas's state.
@@ -108,6 +114,8 @@ private:
     void on_units_changed();
     void update_check_marks();
     bool write_to(const QString& path);
+    void start_autosave_from_settings();
+    void load_with_progress(const QString& path);
 
     std::unique_ptr<HistoryManager> history_;
     QString last_message_;

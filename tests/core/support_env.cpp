@@ -1,6 +1,8 @@
 #include "support_env.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -14,6 +16,8 @@ void use_private_settings()
     QCoreApplication::setOrganizationName("Korvel Test");
     QCoreApplication::setApplicationName("KorvelTest");
     QSettings().clear();
+    // A recovery file left by an earlier case would be offered by every new main window.
+    QFile::remove(QDir(QDir::tempPath()).filePath("Korvel/autosave.dxf"));
 }
 
 bool run_ezdxf(const QString& script, const QStringList& args, QString* output)

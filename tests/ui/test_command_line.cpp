@@ -4,6 +4,7 @@
 #include "tools/base_tool.h"
 #include "ui/canvas.h"
 #include "ui/command_line.h"
+#include "file_io/dxf_handler.h"
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
@@ -294,7 +295,7 @@ private slots:
         Fixture f;
         QTemporaryDir dir;
         const QString path = dir.filePath("plan.dxf");
-        f.w.current_filepath = path;
+        f.w.dxf_handler->current_filepath = path;
         f.w.document->add_line({0, 0}, {1, 1});
         f.enter("enregistrer");
         QCOMPARE(f.w.last_message(), QString::fromUtf8("Fichier DXF enregistré : ") + path);
@@ -302,7 +303,7 @@ private slots:
         f.w.history_manager->add_command(std::make_unique<Command>());
         f.enter("nouveau");
         QCOMPARE(f.w.last_message(), QString("Nouveau dessin."));
-        QVERIFY(!f.w.current_filepath);
+        QVERIFY(!f.w.dxf_handler->current_filepath);
         QVERIFY(!f.w.history_manager->can_undo());
         QVERIFY(f.w.document->modelspace().entities().empty());
     }
@@ -360,7 +361,7 @@ private slots:
         QVERIFY(box_text.startsWith("Impossible de lire le fichier :\n"));
         QVERIFY(box_text.size() > QString("Impossible de lire le fichier :\n").size());
         QVERIFY(f.w.document->modelspace().contains(kept));
-        QVERIFY(!f.w.current_filepath);
+        QVERIFY(!f.w.dxf_handler->current_filepath);
     }
 };
 

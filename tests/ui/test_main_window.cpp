@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/support_env.h"
 #include "ui/canvas.h"
+#include "file_io/dxf_handler.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -49,7 +50,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Sans titre — Korvel - Application CAO 2D"));
         w.document->set_modified(true);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Sans titre* — Korvel - Application CAO 2D"));
-        w.current_filepath = "/tmp/somewhere/plan.dxf";
+        w.dxf_handler->current_filepath = "/tmp/somewhere/plan.dxf";
         w.refresh_title();
         QCOMPARE(w.windowTitle(), QString::fromUtf8("plan.dxf* — Korvel - Application CAO 2D"));
         w.document->set_modified(false);

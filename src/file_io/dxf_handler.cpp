@@ -1,0 +1,73 @@
+#include "dxf_handler.h"
+
+#include "core/document.h"
+#include "dxf/writer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace korvel {
+
+DXFHandler::DXFHandler(Document* doc, QObject* parent)
+    : QObject(parent), document(doc), autosave_dir_(default_autosave_dir())
+{
+}
+
+DXFHandler::~DXFHandler() = default;
+
+QString DXFHandler::default_autosave_dir()
+{
+    return QDir(QDir::tempPath()).filePath("Korvel");
+}
+
+QString DXFHandler::autosave_path() const
+{
+    return QDir(autosave_dir_).filePath("autosave.dxf");
+}
+
+void DXFHandler::start_autosave(double interval_seconds, const std::optional<QString>& temp_dir)
+{
+    autosave_dir_ = temp_dir.value_or(default_autosave_dir());
+    if (!QDir().mkpath(autosave_dir_)) {
+        qWarning().noquote() << QString::fromUtf8("Sauvegarde automatique desactivee (impossible de créer le dossier %1).")
+                                    .arg(autosave_dir_);
+        return;
+    }
+    stop_autosave();
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &DXFHandler::autosave_step);
+    // Whole milliseconds, kept within what a timer takes.
+    timer_->start(static_cast<int>(std::clamp(interval_seconds * 1000.0, 1.0, 2147483647.0)));
+}
+
+void DXFHandler::stop_autosave(bool discard)
+{
+    delete timer_;
+    timer_ = nullptr;
+    if (discard) discard_autosave();
+}
+
+void DXFHandler::discard_autosave()
+{
+    QFile::remove(autosave_path());
+}
+
+void DXFHandler::autosave_step()
+{
+    if (holds_ > 0 || !document->modified()) return;
+    const QString path = autosave_path();
+    try {
+        // The plain write of the library: the drawing keeps its version, path and modified flag.
+        dxf::save(document->dxf_doc(), path.toStdString());
+        qInfo().noquote() << "Sauvegarde automatique reussie : " + path;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Erreur d'auto-save : " + QString::fromUtf8(e.what());
+    }
+}
+
+}  // namespace korvel

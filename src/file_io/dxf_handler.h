@@ -1,0 +1,59 @@
+// The file behind the drawing: the path it was opened from or saved to, and the recovery copy
+// written on a timer while the drawing has unsaved changes.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTimer;
+
+namespace korvel {
+
+class Document;
+
+class DXFHandler : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DXFHandler(Document* document, QObject* parent = nullptr);
+    ~DXFHandler() override;
+
+    Document* document;
+    std::optional<QString> current_filepath;
+
+    // The system's temporary directory joined with "Korvel": the same for every run and instance.
+    static QString default_autosave_dir();
+    QString autosave_dir() const { return autosave_dir_; }
+    QString autosave_path() const;
+
+    // Runs on a timer of the GUI thread: the library is not safe from two threads, and a timer
+    // never fires in the middle of a command. The interval is in seconds.
+    void start_autosave(double interval_seconds = 300, const std::optional<QString>& temp_dir = std::nullopt);
+    void stop_autosave(bool discard = false);
+    void discard_autosave();
+    bool autosave_running() const { return timer_ != nullptr; }
+    // One timeout's work: writes the recovery file when the drawing is modified.
+    void autosave_step();
+
+    // While one is alive (a long read or write that lets the event loop paint its progress), a
+    // timeout writes nothing: the drawing may be half replaced.
+    class Hold {
+    public:
+        explicit Hold(DXFHandler& handler) : handler_(handler) { ++handler_.holds_; }
+        ~Hold() { --handler_.holds_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        DXFHandler& handler_;
+    };
+
+private:
+    int holds_ = 0;
+    QString autosave_dir_;
+    QTimer* timer_ = nullptr;
+};
+
+}  // namespace korvel

@@ -1,0 +1,2 @@
+// The shared test set-up.
+#include "core/support_env.cpp"

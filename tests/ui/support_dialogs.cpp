@@ -1,0 +1,54 @@
+#include "support_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+
+namespace korvel::test {
+
+ModalScript::ModalScript()
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalScript::poll);
+    timer_.start(5);
+}
+
+ModalScript& ModalScript::file(const QString& path)
+{
+    steps_.emplace_back(File{path});
+    return *this;
+}
+
+ModalScript& ModalScript::box(QMessageBox::StandardButton button)
+{
+    steps_.emplace_back(button);
+    return *this;
+}
+
+void ModalScript::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || finished()) return;
+    const auto step = steps_[next_];
+    if (const auto* f = std::get_if<File>(&step)) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        ++next_;
+        seen.push_back({dialog->windowTitle(), dialog->nameFilters().join(";")});
+        if (f->path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(f->path);
+            // QDialog's own accept: no overwrite question from the file dialog.
+            static_cast<QDialog*>(dialog)->accept();
+        }
+        return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return;
+    ++next_;
+    seen.push_back({box->windowTitle(), box->text()});
+    if (QAbstractButton* b = box->button(std::get<QMessageBox::StandardButton>(step))) b->click();
+    else box->reject();
+}
+
+}  // namespace korvel::test
