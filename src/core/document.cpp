@@ -131,7 +131,9 @@ void Document::save_dxf(const QString& filepath, const std::optional<QString>& v
     if (version) target = std::string(version_code(version->toStdString()));
     const std::string path = filepath.toStdString();
     if (target && *target == R12_CODE) {
-        dxf::save_r12(*dxf_doc_, path);
+        dxf::R12Options options;
+        options.progress = progress;
+        dxf::save_r12(*dxf_doc_, path, options);
     } else if (target && *target != dxf_doc_->version()) {
         const std::string former = dxf_doc_->version();
         dxf_doc_->set_version(*target);

@@ -4,14 +4,12 @@
 #include "encoding.h"
 #include "entities.h"
 #include "hatch_lines.h"
+#include "writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -414,8 +412,11 @@ struct Writer {
         // Entities first (hatches add blocks), then the sections in file order.
         Emitter head = std::move(o);
         o = Emitter{};
-        for (const Entity* e : const_cast<Drawing&>(d).modelspace().entities())
-            if (e->alive()) entity(*e);
+        const auto& model = const_cast<Drawing&>(d).modelspace().entities();
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            if (opt.progress && (i & 0x3FFF) == 0) opt.progress(double(i) / double(model.size()));
+            if (model[i]->alive()) entity(*model[i]);
+        }
         Emitter ents = std::move(o);
         o = Emitter{};
         for (const auto& b : d.blocks()) {
@@ -466,23 +467,7 @@ void write_r12(const Drawing& d, std::ostream& out, const R12Options& options)
 void save_r12(const Drawing& d, const std::string& path, const R12Options& options)
 {
     const std::string data = write_r12_string(d, options);
-    const std::string tmp = path + ".tmp~";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) throw Error("Écriture impossible : " + path + " (" + std::strerror(errno) + ")");
-        f.write(data.data(), static_cast<std::streamsize>(data.size()));
-        f.flush();
-        if (!f) {
-            f.close();
-            std::remove(tmp.c_str());
-            throw Error("Écriture impossible : " + path);
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        std::remove(tmp.c_str());
-        throw Error("Écriture impossible : " + path + " (" + std::strerror(err) + ")");
-    }
+    replace_file(path, [&](const Sink& sink) { sink(data.data(), data.size()); });
 }
 
 }  // namespace dxf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drawing.h"
+#include "progress.h"
 
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@ namespace dxf {
 struct R12Options {
     double deviation = 0.01;             // flattening of ellipses and splines, drawing units
     std::size_t max_hatch_lines = 20000; // pattern lines kept per hatch
+    Progress progress;                   // follows the entities converted
 };
 
 // Writes the drawing as R12: lightweight polylines, ellipses, splines and leaders become

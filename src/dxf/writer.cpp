@@ -318,12 +318,20 @@ std::string write_string(Drawing& d)
     return out;
 }
 
-void save(Drawing& d, const std::string& shown_path, const Progress& progress)
+void save(Drawing& d, const std::string& path, const Progress& progress)
 {
     const std::string version = d.version();
     if (!writable_version(version))
         throw Error("Écriture impossible : version DXF non prise en charge (" + version + ")");
+    replace_file(path, [&](const Sink& sink) {
+        Out o(sink);
+        if (progress) o.progress = &progress;
+        write_all(d, o);
+    });
+}
 
+void replace_file(const std::string& shown_path, const std::function<void(const Sink&)>& produce)
+{
     // Through a symbolic link the file it points at is replaced, and the link stays.
     std::string path = shown_path;
     struct stat lst {};
@@ -362,7 +370,7 @@ void save(Drawing& d, const std::string& shown_path, const Progress& progress)
     if (::fchmod(fd, mode) != 0) fail(errno);
 
     try {
-        Out o([&](const char* p, std::size_t n) {
+        produce([&](const char* p, std::size_t n) {
             while (n > 0) {
                 const ssize_t w = ::write(fd, p, n);
                 if (w < 0) {
@@ -373,8 +381,6 @@ void save(Drawing& d, const std::string& shown_path, const Progress& progress)
                 n -= static_cast<std::size_t>(w);
             }
         });
-        if (progress) o.progress = &progress;
-        write_all(d, o);
     } catch (const Error& e) {
         ::close(fd);
         ::unlink(tmp.c_str());

@@ -4,6 +4,8 @@
 #include "drawing.h"
 #include "progress.h"
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -17,5 +19,12 @@ std::string write_string(Drawing& d);
 // Writes to a temporary file beside `path`, then renames it over `path`; on any failure the
 // former file is left as it was and dxf::Error is thrown. `progress` follows the entities written.
 void save(Drawing& d, const std::string& path, const Progress& progress = {});
+
+// What `produce` hands to its sink, written to a temporary file beside `path` that is flushed to
+// disk and renamed over `path` once complete (through a symbolic link, its target is replaced;
+// the former permissions are kept). On any failure the former file is left as it was and
+// dxf::Error is thrown.
+using Sink = std::function<void(const char* data, std::size_t size)>;
+void replace_file(const std::string& path, const std::function<void(const Sink&)>& produce);
 
 }  // namespace dxf

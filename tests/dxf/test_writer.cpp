@@ -1,4 +1,7 @@
 #include "dxf/encoding.h"
+#include "dxf/entities.h"
+#include "dxf/r12.h"
+#include "dxf/reader.h"
 #include "dxf/structure.h"
 #include "dxf/writer.h"
 
@@ -6,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <charconv>
 #include <fstream>
@@ -205,14 +209,18 @@ private slots:
     void failed_save_keeps_the_former_file_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("dossier en lecture seule") << "readonly";
-        QTest::newRow("disque plein") << "full";
-        QTest::newRow("cible est un dossier") << "directory";
-        QTest::newRow("version refusée") << "version";
+        QTest::addColumn<bool>("r12");
+        QTest::newRow("dossier en lecture seule") << "readonly" << false;
+        QTest::newRow("disque plein") << "full" << false;
+        QTest::newRow("cible est un dossier") << "directory" << false;
+        QTest::newRow("version refusée") << "version" << false;
+        QTest::newRow("R12, dossier en lecture seule") << "readonly" << true;
+        QTest::newRow("R12, disque plein") << "full" << true;
     }
     void failed_save_keeps_the_former_file()
     {
         QFETCH(QString, failure);
+        QFETCH(bool, r12);
         QTemporaryDir dir;
         QString path = dir.filePath("plan.dxf");
         write_file(path, "ancien contenu");
@@ -239,7 +247,8 @@ private slots:
 
         auto attempt = [&]() {
             try {
-                save(*d, path.toStdString());
+                if (r12) save_r12(*d, path.toStdString());
+                else save(*d, path.toStdString());
             } catch (const Error& e) {
                 const QString what = QString::fromStdString(e.what());
                 return what.startsWith("Écriture impossible") && (failure == "version" || what.contains(path));
@@ -269,6 +278,26 @@ private slots:
         } else {
             QCOMPARE(read_file(path), std::string("ancien contenu"));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.dxf"});
+        }
+    }
+
+    // Reading and both writers report a growing share done on a large drawing.
+    void progress_of_long_operations()
+    {
+        auto d = new_drawing(R2018);
+        for (int i = 0; i < 40000; ++i) add_line(d->modelspace(), {double(i), 0, 0}, {double(i), 1, 0});
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("plan.dxf").toStdString();
+        std::vector<double> saved, read, r12;
+        save(*d, path, [&](double f) { saved.push_back(f); });
+        dxf::read_file(path, [&](double f) { read.push_back(f); });
+        R12Options options;
+        options.progress = [&](double f) { r12.push_back(f); };
+        save_r12(*d, dir.filePath("r12.dxf").toStdString(), options);
+        for (const auto* steps : {&saved, &read, &r12}) {
+            QVERIFY(steps->size() >= 2);
+            QVERIFY(std::is_sorted(steps->begin(), steps->end()));
+            QVERIFY(steps->front() >= 0.0 && steps->back() <= 1.0 && steps->back() > steps->front());
         }
     }
 };
