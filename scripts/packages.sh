@@ -3,8 +3,8 @@
 # Building and testing.
 KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
                        python3-ezdxf fonts-dejavu-core)
-# Running the program without a display, and screenshots.
-KORVEL_RUN_PACKAGES=(xvfb xauth imagemagick)
+# Running the program (Qt's own texts in French), also without a display, and screenshots.
+KORVEL_RUN_PACKAGES=(qt6-translations-l10n xvfb xauth imagemagick)
 
 # Installs the missing packages among "$@" when root; otherwise prints the install line and exits.
 korvel_ensure_packages()

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <unistd.h>
@@ -57,6 +59,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Korvel");
     QApplication::setOrganizationName("Korvel Team");
+    // Qt's own texts (standard buttons, file dialogs) in French, like the rest of the interface.
+    QTranslator qt_french;
+    if (qt_french.load("qtbase_fr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_french);
 
     korvel::MainWindow window;
     FirstPaint first_paint(since_main);
