@@ -303,6 +303,9 @@ void MainWindow::action_show_help()
     QMessageBox box(QMessageBox::Information, "Raccourcis et commandes", QString::fromUtf8(HELP_TEXT),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
+    // A message box wraps its text at about 500 pixels, which made the help a narrow column
+    // taller than the screen.
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) label->setMinimumWidth(780);
     box.exec();
 }
 

@@ -219,6 +219,18 @@ private slots:
         QVERIFY(!w.canvas->zoom_window_armed());
         entry(menu(w, "Affichage"), "Panoramique")->trigger();
         QVERIFY(w.canvas->pan_armed());
+
+        dxf::Entity* line = shown_line(w, {0, 0}, {10, 0});
+        w.canvas->items_map.at(line)->setSelected(true);
+        entry(menu(w, u("Édition").toUtf8().constData()), "Supprimer la sélection")->trigger();
+        QVERIFY(!w.document->modelspace().contains(line));
+        w.document->set_modified(false);
+        entry(menu(w, "Fichier"), "Nouveau")->trigger();
+        QCOMPARE(w.last_message(), QString("Nouveau dessin."));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        entry(menu(w, "Fichier"), "Quitter")->trigger();
+        QVERIFY(!w.isVisible());
     }
 
     void escape_is_a_window_action_in_no_menu()
