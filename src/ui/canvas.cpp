@@ -284,6 +284,22 @@ void Canvas::zoom_extents()
     fit(box.adjusted(-margin, -margin, margin, margin));
 }
 
+void Canvas::zoom_selection()
+{
+    const QList<QGraphicsItem*> selected = scene->selectedItems();
+    if (selected.isEmpty()) {
+        print_msg(QString::fromUtf8("Aucun objet sélectionné : rien à cadrer."));
+        return;
+    }
+    QRectF box;
+    for (const QGraphicsItem* item : selected) box |= item->sceneBoundingRect();
+    if (box.isNull()) return;
+    double margin = 0.2 * std::max(box.width(), box.height());
+    if (margin == 0) margin = 1.0;
+    fit(box.adjusted(-margin, -margin, margin, margin));
+    // The editing overlay's handles take the new zoom here once it exists.
+}
+
 void Canvas::start_zoom_window()
 {
     zoom_window_armed_ = true;

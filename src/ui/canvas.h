@@ -109,6 +109,8 @@ public:
 
     void zoom_by(double factor);
     void zoom_extents();
+    // Fits the selected items with a margin; with nothing selected, says so.
+    void zoom_selection();
     void start_zoom_window();
     void cancel_zoom_window();
     void start_pan_mode();

@@ -156,9 +156,7 @@ bool CommandLine::run_action(const QString& word)
     case Action::New: main_window->action_new(); break;
     case Action::Open: main_window->action_open_dxf(); break;
     case Action::Save: main_window->action_save_dxf(); break;
-    case Action::Help:
-        // The help window is wired here when it exists.
-        break;
+    case Action::Help: main_window->action_show_help(); break;
     }
     return true;
 }

@@ -82,7 +82,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     history_ = std::make_unique<HistoryManager>(200);
     history_manager = history_.get();
     history_manager->on_change = [this] { refresh_undo_redo(); };
-    create_edit_menu();
     if (const QString icon = icon_path(); QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
     connect(document, &Document::document_loaded, this, &MainWindow::on_document_loaded);
@@ -101,8 +100,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     create_docks();
     create_tools();
-    // The tool panel, the other menus and the toolbar follow here.
-    create_view_menu();
+    // The tool panel joins here, before the menus.
+    create_menus();
+    create_toolbar();
 
     active_tool.reset();
     active_sub_mode.reset();
@@ -208,42 +208,6 @@ void MainWindow::update_check_marks()
 void MainWindow::repeat_last_command()
 {
     if (last_command) set_active_tool(last_command->first, last_command->second);
-}
-
-void MainWindow::create_edit_menu()
-{
-    QMenu* edit = menuBar()->addMenu(QString::fromUtf8("Édition"));
-    action_undo = edit->addAction("Annuler", this, &MainWindow::undo);
-    action_undo->setShortcut(QKeySequence::Undo);
-    action_redo = edit->addAction(QString::fromUtf8("Rétablir"), this, &MainWindow::redo);
-    action_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-}
-
-void MainWindow::create_view_menu()
-{
-    QMenu* view = menuBar()->addMenu("Affichage");
-    auto add_aid = [this, view](DrawingAid aid) {
-        const DrawingAidInfo& info = drawing_aid(aid);
-        QAction* a = view->addAction(QString::fromUtf8(info.menu_text));
-        a->setCheckable(true);
-        a->setChecked(aid_state(*canvas, aid));
-        a->setShortcut(QKeySequence(info.key));
-        // triggered, not toggled: a check mark set to follow a status-bar button acts on nothing.
-        connect(a, &QAction::triggered, this, [this, aid](bool on) { toggle_aid(aid, on); });
-        aid_actions[aid] = a;
-    };
-    add_aid(DrawingAid::grid);
-    add_aid(DrawingAid::ortho);
-    add_aid(DrawingAid::tracking);
-    action_show_axes = view->addAction("Afficher les axes X/Y");
-    action_show_axes->setCheckable(true);
-    action_show_axes->setChecked(canvas->show_axes);
-    connect(action_show_axes, &QAction::triggered, this, [this](bool on) {
-        canvas->show_axes = on;
-        canvas->viewport()->update();
-    });
-    add_aid(DrawingAid::magnet);
-    add_aid(DrawingAid::snap);
 }
 
 void MainWindow::toggle_aid(DrawingAid aid, bool on)

@@ -15,6 +15,8 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class QDockWidget;
+class QMenu;
+class QToolBar;
 
 namespace dxf { class Entity; }
 
@@ -64,6 +66,9 @@ public:
     QActionGroup* theme_group = nullptr;
     QActionGroup* unit_group = nullptr;
     QComboBox* active_layer_combo = nullptr;
+    QToolBar* main_toolbar = nullptr;
+    // The window's own Escape action, in no menu.
+    QAction* action_escape = nullptr;
     // The View menu's drawing-aid entries (F7, F9, F3, F8, F11) and the axes entry.
     std::map<DrawingAid, QAction*> aid_actions;
     QAction* action_show_axes = nullptr;
@@ -89,6 +94,9 @@ public:
     bool action_save_dxf_as();
     // Offers to reload the recovery file an abnormal end left behind.
     void offer_recovery();
+    void action_clear_print_area();
+    void action_select_all();
+    void action_show_help();
     // A View menu toggle: stores the state, switches the aid on the canvas, refreshes the status bar.
     void toggle_aid(DrawingAid aid, bool on);
     // The View menu's check marks and the status bar's buttons from the canvas's state.
@@ -105,8 +113,14 @@ protected:
 
 private:
     void create_docks();
+    // The menu bar and the main toolbar (main_window_menus.cpp).
+    void create_menus();
+    void create_file_menu();
     void create_edit_menu();
     void create_view_menu();
+    void create_insert_menu();
+    void create_tools_menu();
+    void create_toolbar();
     void create_tools();
     void step_history(bool (HistoryManager::*step)(), const QString& nothing, const QString& failure);
     void on_document_loaded();

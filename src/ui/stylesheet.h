@@ -10,11 +10,14 @@ QMenuBar { background-color: #252525; color: #cccccc; border-bottom: 1px solid #
 QMenuBar::item:selected { background-color: #3c3c3c; }
 QMenu { background-color: #252525; color: #cccccc; border: 1px solid #3c3c3c; }
 QMenu::item:selected { background-color: #094771; }
+QMenu::item:disabled { color: #6a6a6a; }
+QMenu::icon:checked { background-color: #094771; border: 1px solid #0078d4; }
 QToolBar { background-color: #252525; border: 1px solid #3c3c3c; spacing: 2px; padding: 2px; }
 QToolBar::separator { background-color: #3c3c3c; width: 1px; margin: 4px 2px; }
 QToolButton { background-color: transparent; border: 1px solid transparent; border-radius: 3px; padding: 3px; margin: 1px; }
 QToolButton:hover { background-color: #3c3c3c; border: 1px solid #505050; }
 QToolButton:pressed { background-color: #094771; }
+QToolButton:disabled { color: #6a6a6a; }
 QToolButton::menu-button { border-left: 1px solid #3c3c3c; width: 12px; }
 QDockWidget { color: #cccccc; border: 1px solid #3c3c3c; titlebar-close-icon: none; }
 QDockWidget::title { background-color: #252525; padding: 5px; border-bottom: 1px solid #3c3c3c; }

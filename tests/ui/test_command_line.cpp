@@ -129,7 +129,6 @@ private slots:
         QTest::newRow("redo, empty") << "retablir" << "selection" << QString::fromUtf8("Rien à rétablir.");
         QTest::newRow("zoom") << "ze" << "selection" << QString::fromUtf8("Zoom étendu.");
         QTest::newRow("erase") << "e" << "selection" << none;
-        QTest::newRow("help") << "?" << "selection" << none;
     }
 
     void entered_texts()

@@ -1,0 +1,15 @@
+// The tool icons, painted at run time (there is no image file).
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace korvel {
+
+inline constexpr int ICON_SIZE = 32;
+
+// A 32 x 32 transparent icon for an icon name; "shape_<type>" gives the outline of a predefined
+// shape (a square for a type it does not know); any other unknown name gives a centred "?".
+QIcon create_icon(const QString& name);
+
+}  // namespace korvel

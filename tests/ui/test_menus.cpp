@@ -1,0 +1,449 @@
+#include "core/document.h"
+#include "core/support_env.h"
+#include "support_tools.h"
+#include "ui/canvas.h"
+#include "ui/command_line.h"
+#include "ui/help_text.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+
+#include "dxf/drawing.h"
+#include "dxf/entity.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGraphicsItem>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+
+using namespace korvel;
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+QMenu* menu_of(const QList<QAction*>& actions, const QString& title)
+{
+    for (QAction* a : actions)
+        if (a->text() == title && a->menu()) return a->menu();
+    return nullptr;
+}
+
+QMenu* menu(MainWindow& w, const char* title, const char* sub = nullptr)
+{
+    QMenu* m = menu_of(w.menuBar()->actions(), u(title));
+    return m && sub ? menu_of(m->actions(), u(sub)) : m;
+}
+
+QAction* entry(QMenu* m, const char* text)
+{
+    for (QAction* a : m->actions())
+        if (a->text() == u(text)) return a;
+    return nullptr;
+}
+
+dxf::Entity* add_layer(Document& d, const char* name, int color, int flags)
+{
+    dxf::Entity* l = d.dxf_doc().layers()->add(name);
+    l->set_int(62, color, "AcDbLayerTableRecord");
+    l->set_int(70, flags, "AcDbLayerTableRecord");
+    return l;
+}
+
+dxf::Entity* shown_line(MainWindow& w, QPointF a, QPointF b, const char* layer = "0")
+{
+    dxf::Entity* e = w.document->add_line(a, b, {{"layer", std::string(layer)}});
+    emit w.document->entity_added(e);
+    return e;
+}
+
+// Answers the next modal message box after checking it, with its first button.
+void answer_box(const QString& title, QString* text)
+{
+    QTimer::singleShot(0, [title, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->textFormat(), Qt::RichText);
+        *text = box->text();
+        box->buttons().front()->click();
+    });
+}
+
+struct Row {
+    const char* text;  // "-" for a separator
+    QKeySequence shortcut = {};
+    bool checkable = false;
+    bool enabled = true;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<Row>)
+
+class TestMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { test::use_private_settings(); }
+
+    void menu_titles_in_order()
+    {
+        MainWindow w;
+        QStringList titles;
+        for (QAction* a : w.menuBar()->actions()) titles << a->text();
+        QCOMPARE(titles, QStringList({"Fichier", u("Édition"), "Affichage", "Insertion", "Outils", "Aide"}));
+    }
+
+    void menu_entries_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<std::vector<Row>>("rows");
+        const QKeySequence none;
+        QTest::newRow("Fichier") << "Fichier" << std::vector<Row>{
+            {"Nouveau", QKeySequence::New},
+            {"Ouvrir DXF...", QKeySequence::Open},
+            {"Enregistrer", QKeySequence::Save},
+            {"Enregistrer sous...", QKeySequence("Ctrl+Shift+S")},
+            {"-"},
+            {"Définir la zone d'impression", none, false, false},
+            {"Effacer la zone d'impression"},
+            {"Mise en page et Export...", none, false, false},
+            {"Imprimer...", QKeySequence::Print, false, false},
+            {"-"},
+            {"Quitter", QKeySequence::Quit},
+        };
+        QTest::newRow("Edition") << u("Édition") << std::vector<Row>{
+            {"Annuler", QKeySequence::Undo, false, false},
+            {"Rétablir", QKeySequence("Ctrl+Y"), false, false},
+            {"-"},
+            {"Copier", QKeySequence::Copy, false, false},
+            {"Couper", QKeySequence::Cut, false, false},
+            {"Coller", QKeySequence::Paste, false, false},
+            {"Dupliquer", QKeySequence("Ctrl+D"), false, false},
+            {"-"},
+            {"Tout sélectionner", QKeySequence::SelectAll},
+            {"Supprimer la sélection", QKeySequence("Del")},
+            {"-"},
+            {"Préférences...", QKeySequence("Ctrl+,"), false, false},
+        };
+        QTest::newRow("Affichage") << "Affichage" << std::vector<Row>{
+            {"Afficher la grille", QKeySequence("F7"), true},
+            {"Contrainte orthogonale", QKeySequence("F8"), true},
+            {"Guides d'alignement", QKeySequence("F11"), true},
+            {"Afficher les axes X/Y", none, true},
+            {"Accrochage à la grille", QKeySequence("F9"), true},
+            {"Accrochage aux objets", QKeySequence("F3"), true},
+            {"-"},
+            {"Zoom étendu", QKeySequence("Ctrl+Shift+E")},
+            {"Zoom sur la sélection"},
+            {"Zoom fenêtre"},
+            {"Panoramique"},
+            {"Zoom avant", QKeySequence::ZoomIn},
+            {"Zoom arrière", QKeySequence::ZoomOut},
+            {"Fond de plan"},
+            {"-"},
+            {"Unités du dessin"},
+            {"-"},
+            {"Outils", none, true},
+            {"Propriétés", none, true},
+            {"Calques", none, true},
+            {"Bibliothèque", none, true},
+            {"Ligne de commande", none, true},
+        };
+        QTest::newRow("Insertion") << "Insertion" << std::vector<Row>{
+            {"Créer un bloc à partir de la sélection...", none, false, false},
+            {"Décomposer la sélection", none, false, false},
+            {"-"},
+            {"Image de fond...", none, false, false},
+            {"Caler l'image de fond", none, false, false},
+            {"Retirer l'image de fond", none, false, false},
+        };
+        QTest::newRow("Outils") << "Outils" << std::vector<Row>{{"Dessin"}, {"Modification"}, {"Annotation"}};
+        QTest::newRow("Aide") << "Aide" << std::vector<Row>{{"Raccourcis et commandes..."}};
+    }
+
+    void menu_entries()
+    {
+        QFETCH(QString, title);
+        QFETCH(std::vector<Row>, rows);
+        MainWindow w;
+        QMenu* m = menu(w, title.toUtf8().constData());
+        QVERIFY(m);
+        const QList<QAction*> actions = m->actions();
+        QCOMPARE(actions.size(), qsizetype(rows.size()));
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const Row& row = rows[std::size_t(i)];
+            QAction* a = actions[i];
+            if (u(row.text) == "-") {
+                QVERIFY2(a->isSeparator(), qPrintable(a->text()));
+                continue;
+            }
+            QCOMPARE(a->text(), u(row.text));
+            QCOMPARE(a->shortcut(), row.shortcut);
+            QCOMPARE(a->isCheckable(), row.checkable);
+            QCOMPARE(a->isEnabled(), row.enabled);
+        }
+    }
+
+    // Greyed entries are inert, live ones act.
+    void disabled_entries_do_nothing_and_live_ones_act()
+    {
+        MainWindow w;
+        QAction* define = entry(menu(w, "Fichier"), "Définir la zone d'impression");
+        define->trigger();
+        QCOMPARE(*w.active_tool, QString("selection"));
+        w.canvas->set_print_area(QRectF(0, 0, 10, 10));
+        entry(menu(w, "Fichier"), "Effacer la zone d'impression")->trigger();
+        QVERIFY(!w.canvas->print_area_rect);
+        QCOMPARE(w.last_message(), u("Zone d'impression effacée (tout le dessin sera exporté)."));
+
+        const double zoom = w.canvas->zoom();
+        entry(menu(w, "Affichage"), "Zoom avant")->trigger();
+        QCOMPARE(w.canvas->zoom(), zoom * 1.25);
+        entry(menu(w, "Affichage"), "Zoom arrière")->trigger();
+        QVERIFY(qFuzzyCompare(w.canvas->zoom(), zoom));
+        entry(menu(w, "Affichage"), "Zoom fenêtre")->trigger();
+        QVERIFY(w.canvas->zoom_window_armed());
+        w.action_escape->trigger();
+        QVERIFY(!w.canvas->zoom_window_armed());
+        entry(menu(w, "Affichage"), "Panoramique")->trigger();
+        QVERIFY(w.canvas->pan_armed());
+
+        dxf::Entity* line = shown_line(w, {0, 0}, {10, 0});
+        w.canvas->items_map.at(line)->setSelected(true);
+        entry(menu(w, u("Édition").toUtf8().constData()), "Supprimer la sélection")->trigger();
+        QVERIFY(!w.document->modelspace().contains(line));
+        w.document->set_modified(false);
+        entry(menu(w, "Fichier"), "Nouveau")->trigger();
+        QCOMPARE(w.last_message(), QString("Nouveau dessin."));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        entry(menu(w, "Fichier"), "Quitter")->trigger();
+        QVERIFY(!w.isVisible());
+    }
+
+    void escape_is_a_window_action_in_no_menu()
+    {
+        MainWindow w;
+        QVERIFY(w.actions().contains(w.action_escape));
+        QCOMPARE(w.action_escape->text(), u("Annuler l'opération en cours"));
+        QCOMPARE(w.action_escape->shortcut(), QKeySequence(Qt::Key_Escape));
+        w.set_active_tool("line");
+        w.action_escape->trigger();
+        QCOMPARE(*w.active_tool, QString("selection"));
+    }
+
+    void tool_entries_follow_the_registry_and_the_active_tool()
+    {
+        MainWindow w;
+        QAction* line = entry(menu(w, "Outils", "Dessin"), "Ligne");
+        QAction* polyline = entry(menu(w, "Outils", "Dessin"), "Polyligne");
+        QAction* arc = entry(menu(w, "Outils", "Dessin"), "Arc");
+        QVERIFY(line && polyline && arc);
+        QCOMPARE(line->toolTip(), u("Ligne — commande : L"));
+        QCOMPARE(entry(menu(w, "Outils", "Modification"), "Déplacer / point de référence")->toolTip(),
+                 u("Déplacer / point de référence — commande : MR"));
+        QCOMPARE(entry(menu(w, "Outils", "Annotation"), "Cotation angulaire")->toolTip(),
+                 u("Cotation angulaire — commande : DIMANG"));
+        QVERIFY(!line->icon().isNull());
+        QVERIFY(line->shortcut().isEmpty());
+
+        std::size_t count = 0;
+        for (const auto& [name, actions] : w.tool_actions)
+            for (QAction* a : actions) {
+                ++count;
+                QVERIFY(a->isCheckable());
+                QCOMPARE(a->isEnabled(), w.tools.count(name) == 1);
+            }
+        QCOMPARE(count, std::size_t(26));
+        QVERIFY(!arc->isEnabled());
+        QCOMPARE(w.tool_actions.at("arc"), std::vector<QAction*>{arc});
+
+        w.set_active_tool("line");
+        QVERIFY(line->isChecked() && !polyline->isChecked());
+        polyline->trigger();
+        QCOMPARE(*w.active_tool, QString("polyline"));
+        QVERIFY(!line->isChecked() && polyline->isChecked());
+        // Choosing the active tool again keeps its check mark.
+        polyline->trigger();
+        QVERIFY(polyline->isChecked());
+        w.set_active_tool("selection");
+        QVERIFY(!line->isChecked() && !polyline->isChecked());
+    }
+
+    void toolbar_content_in_order()
+    {
+        MainWindow w;
+        QToolBar* bar = w.main_toolbar;
+        QCOMPARE(bar->windowTitle(), QString("Barre principale"));
+        QCOMPARE(w.toolBarArea(bar), Qt::TopToolBarArea);
+        QCOMPARE(bar->iconSize(), QSize(20, 20));
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        const QList<QAction*> a = bar->actions();
+        QCOMPARE(a.size(), 11);
+        QCOMPARE(a[0]->text(), QString("Nouveau"));
+        QCOMPARE(a[1]->text(), QString("Ouvrir"));
+        QCOMPARE(a[2]->text(), QString("Enregistrer"));
+        QVERIFY(a[0]->icon().isNull());
+        QVERIFY(a[3]->isSeparator());
+        QCOMPARE(a[4], w.action_undo);
+        QCOMPARE(a[5], w.action_redo);
+        QVERIFY(a[6]->isSeparator());
+        QCOMPARE(a[7]->text(), u("Zoom étendu"));
+        QVERIFY(!a[7]->icon().isNull());
+        QVERIFY(a[8]->isSeparator());
+        auto* label = qobject_cast<QLabel*>(bar->widgetForAction(a[9]));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString(" Calque : "));
+        QCOMPARE(bar->widgetForAction(a[10]), w.active_layer_combo);
+        QCOMPARE(w.active_layer_combo->minimumWidth(), 140);
+        QCOMPARE(w.active_layer_combo->toolTip(), u("Calque sur lequel les nouveaux objets sont créés"));
+    }
+
+    void layer_pick_sets_the_active_layer_silently()
+    {
+        MainWindow w;
+        {
+            const QSignalBlocker quiet(w.active_layer_combo);
+            w.active_layer_combo->addItems({"0", "MURS", ""});
+        }
+        w.print_msg("avant");
+        w.active_layer_combo->setCurrentIndex(1);
+        QCOMPARE(w.document->active_layer, QString("MURS"));
+        w.active_layer_combo->setCurrentIndex(2);
+        QCOMPARE(w.document->active_layer, QString("MURS"));
+        QCOMPARE(w.last_message(), QString("avant"));
+    }
+
+    void theme_submenu_switches_and_follows()
+    {
+        MainWindow w;
+        QMenu* m = menu(w, "Affichage", "Fond de plan");
+        QAction* light = entry(m, "Clair (blanc)");
+        QAction* dark = entry(m, "Sombre");
+        QCOMPARE(m->actions(), QList<QAction*>({light, dark}));
+        QVERIFY(w.theme_group->isExclusive());
+        QVERIFY(light->isChecked() && !dark->isChecked());
+        dark->trigger();
+        QCOMPARE(theme::current_name(), QString("dark"));
+        QCOMPARE(w.last_message(), QString("Fond de plan : Sombre"));
+        QVERIFY(!light->isChecked() && dark->isChecked());
+        w.set_canvas_theme("light");
+        QVERIFY(light->isChecked() && !dark->isChecked());
+    }
+
+    void unit_submenu_sets_the_units_and_follows()
+    {
+        MainWindow w;
+        QMenu* m = menu(w, "Affichage", "Unités du dessin");
+        QStringList texts;
+        for (QAction* a : m->actions()) texts << a->text();
+        QCOMPARE(texts, QStringList({"Millimetres", "Centimetres", "Metres", "Pieds", "Pouces", "Sans unite"}));
+        QVERIFY(w.unit_group->isExclusive());
+        QVERIFY(entry(m, "Metres")->isChecked());
+        entry(m, "Millimetres")->trigger();
+        QCOMPARE(w.document->units(), 4);
+        QCOMPARE(w.last_message(), u("Unité du dessin : mm"));
+        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Millimetres"));
+        w.document->set_units(2);
+        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Pieds"));
+        QCOMPARE(entry(m, "Pieds")->data().toInt(), 2);
+    }
+
+    void dock_entries_are_the_docks_own_toggles()
+    {
+        MainWindow w;
+        const QList<QAction*> a = menu(w, "Affichage")->actions();
+        const QList<QAction*> docks = a.mid(a.size() - 5);
+        QCOMPARE(docks, QList<QAction*>({w.tool_dock->toggleViewAction(), w.property_dock->toggleViewAction(),
+                                         w.layer_dock->toggleViewAction(), w.library_dock->toggleViewAction(),
+                                         w.command_dock->toggleViewAction()}));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        docks[0]->trigger();
+        QVERIFY(!w.tool_dock->isVisible());
+        QVERIFY(!docks[0]->isChecked());
+    }
+
+    void select_all_skips_hidden_and_locked_layers()
+    {
+        MainWindow w;
+        add_layer(*w.document, "CACHE", -1, 0);
+        add_layer(*w.document, "VERROU", 3, 4);
+        dxf::Entity* free1 = shown_line(w, {0, 0}, {10, 0});
+        shown_line(w, {0, 5}, {10, 5}, "CACHE");
+        shown_line(w, {0, 10}, {10, 10}, "VERROU");
+        dxf::Entity* free2 = shown_line(w, {0, 15}, {10, 15});
+        entry(menu(w, u("Édition").toUtf8().constData()), "Tout sélectionner")->trigger();
+        const auto selected = w.canvas->selected_entities();
+        QCOMPARE(selected.size(), std::size_t(2));
+        QVERIFY(std::count(selected.begin(), selected.end(), free1) == 1);
+        QVERIFY(std::count(selected.begin(), selected.end(), free2) == 1);
+        QCOMPARE(w.last_message(), u("2 objet(s) sélectionné(s)"));
+    }
+
+    void zoom_on_the_selection()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAction* zoom = entry(menu(w, "Affichage"), "Zoom sur la sélection");
+        w.print_msg("avant");
+        const QTransform before = w.canvas->transform();
+        zoom->trigger();
+        QCOMPARE(w.canvas->transform(), before);
+        QVERIFY(w.last_message() != "avant");
+        shown_line(w, {-500, -500}, {-400, -500});
+        dxf::Entity* far = shown_line(w, {5000, 5000}, {5010, 5000});
+        w.canvas->items_map.at(far)->setSelected(true);
+        zoom->trigger();
+        const QRectF seen = w.canvas->mapToScene(w.canvas->viewport()->rect()).boundingRect();
+        QVERIFY(seen.contains(QRectF(5000, 4999, 10, 2)));
+        // Fitted with a margin, not the whole drawing.
+        QVERIFY(seen.width() < 100);
+        QVERIFY(seen.width() > 12);
+    }
+
+    void help_text_sections()
+    {
+        const QString text = QString::fromUtf8(HELP_TEXT);
+        for (const char* title : {"Commandes", "Saisie de coordonnées", "Aides au dessin", "Souris et clavier",
+                                  "Poignées", "Bon à savoir"})
+            QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
+        QCOMPARE(text.count("<b>"), 6);
+        QCOMPARE(text.count("<br><br><b>"), 5);
+        QVERIFY(text.contains("<i>Lissage</i>"));
+        QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
+        QVERIFY(text.contains("<tt>@3,0</tt> point relatif"));
+    }
+
+    void help_opens_from_the_menu_and_the_command_line()
+    {
+        MainWindow w;
+        test::show_for_input(w);
+        QString shown;
+        answer_box("Raccourcis et commandes", &shown);
+        entry(menu(w, "Aide"), "Raccourcis et commandes...")->trigger();
+        QCOMPARE(shown, QString::fromUtf8(HELP_TEXT));
+        for (const char* word : {"?", "aide", "HELP"}) {
+            shown.clear();
+            answer_box("Raccourcis et commandes", &shown);
+            QVERIFY(test::enter(w, word));
+            QCOMPARE(shown, QString::fromUtf8(HELP_TEXT));
+        }
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"
