@@ -17,8 +17,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDateTime>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -265,7 +266,16 @@ void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
 
 void MainWindow::refresh_layers()
 {
-    // The layer panel and the property editor refresh their lists here once they exist.
+    // The layer panel and the property editor refresh their lists here once they exist; until
+    // then the toolbar's list of layers is kept here.
+    if (!active_layer_combo) return;
+    const QSignalBlocker quiet(active_layer_combo);
+    active_layer_combo->clear();
+    if (const dxf::Table* table = document->dxf_doc().table("LAYER"))
+        for (const dxf::Entity* record : table->records())
+            if (const auto name = record->get_str(2); name && record->alive())
+                active_layer_combo->addItem(QString::fromUtf8(name->data(), qsizetype(name->size())));
+    active_layer_combo->setCurrentIndex(active_layer_combo->findText(document->active_layer));
 }
 
 void MainWindow::apply_preferences()

@@ -8,6 +8,7 @@
 #include "ui/canvas.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,10 @@ private slots:
         QCOMPARE(w.windowTitle(), "autre.dxf" + kApp);
         QCOMPARE(types(w.document->dxf_doc()), QStringList({"LINE", "CIRCLE", "TEXT", "LWPOLYLINE"}));
         QCOMPARE(w.canvas->items_map.size(), std::size_t(4));
+        QStringList layers;
+        for (int i = 0; i < w.active_layer_combo->count(); ++i) layers << w.active_layer_combo->itemText(i);
+        QVERIFY2(layers.contains("0") && layers.contains("MURS"), qPrintable(layers.join(',')));
+        QCOMPARE(w.active_layer_combo->currentText(), w.document->active_layer);
 
         draw_line(w, {0, 0}, {30, 40});
         QCOMPARE(w.windowTitle(), "autre.dxf*" + kApp);

@@ -316,6 +316,7 @@ private slots:
         MainWindow w;
         {
             const QSignalBlocker quiet(w.active_layer_combo);
+            w.active_layer_combo->clear();
             w.active_layer_combo->addItems({"0", "MURS", ""});
         }
         w.print_msg("avant");
