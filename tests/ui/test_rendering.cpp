@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/support_env.h"
+#include "support_hatch.h"
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
 #include "ui/entity_style.h"
@@ -20,6 +21,8 @@
 #include <numbers>
 
 using namespace korvel;
+using test::add_hatch;
+using test::square;
 
 namespace {
 
@@ -55,26 +58,6 @@ struct Scene {
         return l;
     }
 };
-
-// A closed square as a hatch boundary polyline path.
-dxf::HatchPath square(double x0, double y0, double size)
-{
-    dxf::HatchPath p;
-    p.is_polyline = true;
-    p.flags = 2;
-    p.vertices = {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
-    return p;
-}
-
-dxf::Entity* add_hatch(dxf::Layout& msp, bool solid, double spacing = 1.0, std::vector<dxf::HatchPath> paths = {})
-{
-    dxf::HatchData data;
-    data.paths = paths.empty() ? std::vector<dxf::HatchPath>{square(0, 0, 10), square(4, 4, 2)} : paths;
-    dxf::Entity* h = dxf::add_hatch(msp, data);
-    if (solid) dxf::set_solid_fill(*h, 3);
-    else dxf::set_pattern_fill(*h, "ANSI31", 3, spacing);
-    return h;
-}
 
 }  // namespace
 
