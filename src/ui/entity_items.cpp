@@ -115,15 +115,17 @@ QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
 void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     // Below a pixel the path is a dot: stroking its segments would paint the same pixel.
-    const QRectF r = boundingRect();
-    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && brush().style() == Qt::NoBrush) {
+    const QPainterPath shape = path();
+    const QRectF r = shape.controlPointRect();
+    const bool filled = brush().style() != Qt::NoBrush;
+    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && !filled) {
         painter->setPen(pen());
         painter->drawPoint(r.center());
         return;
     }
     painter->setPen(pen());
     painter->setBrush(brush());
-    if (!draw_straight_path(painter, path(), brush().style() != Qt::NoBrush)) NoSelectionFrame::paint(painter, option, widget);
+    if (!draw_straight_path(painter, shape, filled)) NoSelectionFrame::paint(painter, option, widget);
 }
 
 QTransform GroupItem::content_transform(const QGraphicsItem* child)
@@ -259,13 +261,16 @@ void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         }
         return;
     }
+    // Most content is drawn in the block's coordinates: the transformation is set only when it
+    // changes, each change costing the engine a new set-up of its pen and brush.
     const QTransform world = painter->worldTransform();
     for (const auto& child : content()) {
         if (!child->isVisible()) continue;
-        painter->setWorldTransform(content_transform(child.get()) * world);
+        const QTransform wanted = content_transform(child.get()) * world;
+        if (painter->worldTransform() != wanted) painter->setWorldTransform(wanted);
         child->paint(painter, option, widget);
     }
-    painter->setWorldTransform(world);
+    if (painter->worldTransform() != world) painter->setWorldTransform(world);
 }
 
 // --- Texts --------------------------------------------------------------------------------
