@@ -165,7 +165,8 @@ void Canvas::populate_scene()
     built.reserve(document->modelspace().entities().size());
     QRectF extent;
     BlockContents contents;
-    const StyleOptions style{lineweight_px_per_mm, std::nullopt};
+    PenCache pens;
+    const StyleOptions style{lineweight_px_per_mm, std::nullopt, &pens};
     for (dxf::Entity* entity : document->modelspace().entities()) {
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
@@ -278,8 +279,10 @@ void Canvas::update_styles(std::optional<double> export_auto_width_px, std::opti
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
     const BatchRepaint batch(viewport());
     highlighted_.clear();
+    PenCache pens;
+    const StyleOptions options{lineweight_px_per_mm, export_auto_width_px, &pens};
     for (const auto& [entity, item] : items_map)
-        if (entity->alive()) apply_style(item, entity, export_auto_width_px);
+        if (entity->alive()) korvel::apply_style(item, *entity, options);
 }
 
 void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const

@@ -380,6 +380,40 @@ private slots:
         QCOMPARE(pen.dashPattern().size(), 4);
     }
 
+    // A drawing styled in one go (a load, a restyle) shares pens between alike entities only:
+    // each item has the pen its entity alone resolves to.
+    void whole_drawing_styles_match_single_ones()
+    {
+        Scene s;
+        s.layer("A", 1, 50)->set_str(6, "DASHED", "AcDbLayerTableRecord");
+        s.layer("B", 1, 50);
+        std::vector<dxf::Entity*> lines;
+        for (int i = 0; i < 6; ++i) lines.push_back(dxf::add_line(s.msp(), v(0, i), v(10, i)));
+        lines[0]->set_layer("A");
+        lines[1]->set_layer("B");
+        lines[2]->set_layer("A");
+        lines[2]->set_linetype("CENTER");
+        lines[3]->set_layer("A");
+        lines[3]->set_lineweight(25);
+        lines[4]->set_layer("B");
+        lines[4]->set_color(3);
+        lines[5]->set_layer("A");
+        auto check = [&] {
+            for (dxf::Entity* e : lines) {
+                const QPen alone = entity_pen(*e, get_entity_color(*e), StyleOptions{});
+                QCOMPARE(s.item_as<LineItem>(e)->pen(), alone);
+            }
+        };
+        emit s.doc.document_loaded();
+        check();
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[1])->pen());
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[2])->pen());
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[3])->pen());
+        QCOMPARE(s.item_as<LineItem>(lines[0])->pen(), s.item_as<LineItem>(lines[5])->pen());
+        s.canvas.update_styles();
+        check();
+    }
+
     void export_widths_and_back()
     {
         Scene s;
