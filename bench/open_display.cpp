@@ -120,6 +120,13 @@ int main(int argc, char** argv)
     paint(canvas, image);
     const double first_frame_s = double(clock.nsecsElapsed()) / 1e9, first_frame_cpu = cpu_s();
     const double after_open_mb = peak_mb();
+    // What the event loop does once the frame is shown: the items join Qt's scene and index.
+    QElapsedTimer settle;
+    settle.start();
+    const double settle_cpu = cpu_s();
+    QApplication::processEvents();
+    canvas.scene->items(QRectF(0, 0, 1, 1));
+    const double settle_s = double(settle.nsecsElapsed()) / 1e9, settled_cpu = cpu_s() - settle_cpu;
     image.save(QString::fromLocal8Bit(argv[1]) + ".png");
 
     const std::size_t entities = doc.modelspace().entities().size();
@@ -133,6 +140,7 @@ int main(int argc, char** argv)
     std::printf("fichier -> image     %8.3f s (cpu %.3f s)\n", first_frame_s, first_frame_cpu - start_cpu);
     std::printf("mémoire de pointe    %8.0f Mo (départ %.0f Mo, après lecture %.0f Mo)\n", after_open_mb, base_mb,
                 read_mb);
+    std::printf("puis index de scène  %8.3f s (cpu %.3f s) après l'image\n", settle_s, settled_cpu);
 
     const double extent_full_s = best_paint(canvas, image, 3, false);
     std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3,

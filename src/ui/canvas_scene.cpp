@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvel {
 
@@ -130,15 +131,21 @@ void Canvas::grow_scene_rect(const QRectF& rect)
 
 void Canvas::on_entity_added(dxf::Entity* entity)
 {
+    settle_scene();
     if (!entity || items_map.count(entity) || !entity->alive()) return;
     add_entity_item(entity);
     if (const auto it = items_map.find(entity); it != items_map.end()) grow_scene_rect(it->second->sceneBoundingRect());
 }
 
-void Canvas::on_entity_removed(dxf::Entity* entity) { remove_entity_item(entity); }
+void Canvas::on_entity_removed(dxf::Entity* entity)
+{
+    settle_scene();
+    remove_entity_item(entity);
+}
 
 void Canvas::on_entity_modified(dxf::Entity* entity)
 {
+    settle_scene();
     const auto it = items_map.find(entity);
     if (it == items_map.end()) return;
     const bool selected = it->second->isSelected();
@@ -189,16 +196,29 @@ void Canvas::populate_scene()
     entity_layer(scene).reserve(extent, built.size());
     items_map.reserve(items_map.size() + built.size());
     entity_from_item.reserve(entity_from_item.size() + built.size());
+    // On screen, the first frame is painted from the entity layer alone: the items join Qt's
+    // scene (its index, picking, selection) once it is shown, or before anything needs them.
+    unsettled_.reserve(built.size());
     for (const auto& [entity, item] : built) {
         if (items_map.count(entity)) {
             delete item;
             continue;
         }
-        join_scene(item);
+        item->setFlag(QGraphicsItem::ItemHasNoContents);
+        entity_layer(scene).add(item);
+        unsettled_.push_back(item);
         items_map.emplace(entity, item);
         entity_from_item.emplace(item, entity);
         apply_layer_state(entity, item);
     }
+    if (!isVisible()) settle_scene();
+}
+
+void Canvas::settle_scene() const
+{
+    if (unsettled_.empty()) return;
+    const std::vector<QGraphicsItem*> items = std::exchange(unsettled_, {});
+    for (QGraphicsItem* item : items) scene->addItem(item);
 }
 
 std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const
@@ -277,6 +297,7 @@ void Canvas::apply_style(QGraphicsItem* item, dxf::Entity* entity, std::optional
 void Canvas::update_styles(std::optional<double> export_auto_width_px, std::optional<double> px_per_mm)
 {
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
+    settle_scene();
     const BatchRepaint batch(viewport());
     highlighted_.clear();
     PenCache pens;
@@ -292,6 +313,7 @@ void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const
 
 void Canvas::update_layer_states()
 {
+    settle_scene();
     const BatchRepaint batch(viewport());
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_layer_state(entity, item);

@@ -21,6 +21,17 @@ namespace {
 
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
 
+// A canvas on screen over its own document.
+struct Shown {
+    Document doc;
+    Canvas canvas{&doc};
+    Shown()
+    {
+        canvas.resize(320, 240);
+        canvas.show();
+    }
+};
+
 }  // namespace
 
 class TestEntityLayer : public QObject {
@@ -34,10 +45,9 @@ private slots:
     // where an entity changed between two pans.
     void pans_show_what_a_full_repaint_shows()
     {
-        Document doc;
-        Canvas canvas(&doc);
-        canvas.resize(320, 240);
-        canvas.show();
+        Shown shown;
+        Document& doc = shown.doc;
+        Canvas& canvas = shown.canvas;
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
         dxf::Layout& msp = doc.modelspace();
         std::vector<dxf::Entity*> entities;
@@ -70,6 +80,49 @@ private slots:
             const QImage followed = canvas.grab().toImage();
             QCOMPARE(followed, full_repaint());
         }
+    }
+
+    // On screen, a loaded drawing is painted before its items join Qt's scene; picking, changes
+    // and a new load meanwhile find every entity as if they had joined at once.
+    void loaded_items_join_the_scene_after_the_first_frame()
+    {
+        Shown shown;
+        Document& doc = shown.doc;
+        Canvas& canvas = shown.canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        dxf::Layout& msp = doc.modelspace();
+        dxf::Entity* low = dxf::add_line(msp, v(0, 0), v(10, 0));
+        dxf::Entity* high = dxf::add_line(msp, v(0, 5), v(10, 5));
+        emit doc.document_loaded();
+        canvas.fitInView(QRectF(-1, -2, 12, 9), Qt::KeepAspectRatio);
+        auto in_scene = [&](dxf::Entity* e) { return canvas.items_map.at(e)->scene() == canvas.scene; };
+        QVERIFY(!in_scene(low) && !in_scene(high));
+        const QImage frame = canvas.grab().toImage();
+        const QPoint on_low = canvas.mapFromScene(QPointF(5, 0));
+        QVERIFY(frame.pixelColor(on_low) != frame.pixelColor(on_low + QPoint(0, 6)));
+        // Once the frame is shown they join, in the drawing's order.
+        QTRY_VERIFY(in_scene(low) && in_scene(high));
+        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
+                 (QList<QGraphicsItem*>{canvas.items_map.at(low), canvas.items_map.at(high)}));
+
+        // Asked before they join: a pick finds the entity at once.
+        emit doc.document_loaded();
+        QVERIFY(!in_scene(low));
+        QCOMPARE(canvas.entity_at(QPointF(5, 5)), high);
+        QVERIFY(in_scene(low) && in_scene(high));
+
+        // A change before they join leaves the changed entity on top, as a change does later.
+        emit doc.document_loaded();
+        emit doc.entity_modified(low);
+        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
+                 (QList<QGraphicsItem*>{canvas.items_map.at(high), canvas.items_map.at(low)}));
+
+        // A new load while they wait: the waiting items go with the old scene.
+        emit doc.document_loaded();
+        emit doc.document_loaded();
+        QCOMPARE(canvas.items_map.size(), std::size_t(2));
+        QTRY_VERIFY(in_scene(low) && in_scene(high));
+        QCOMPARE(canvas.entity_at(QPointF(5, 0)), low);
     }
 
     // A tinted pattern (lines too close to tell apart) and a solid fill leave every island empty,
