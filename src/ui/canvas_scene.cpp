@@ -172,13 +172,14 @@ void Canvas::populate_scene()
     built.reserve(document->modelspace().entities().size());
     QRectF extent;
     BlockContents contents;
+    TextWidths widths;
     PenCache pens;
     const StyleOptions style{lineweight_px_per_mm, std::nullopt, &pens};
     for (dxf::Entity* entity : document->modelspace().entities()) {
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
         try {
-            item = build_entity_item(*entity, style, &contents);
+            item = build_entity_item(*entity, style, &contents, &widths);
         } catch (const std::exception& e) {
             report_failure(*entity, e.what());
         }

@@ -220,6 +220,25 @@ private slots:
         QVERIFY2(near(at, QPointF(100, 50)), qPrintable(corner));
     }
 
+    // Texts built with the whole drawing, their lines measured once, are laid out as texts built
+    // alone: repeated lines, lines shared between texts and different lines alike.
+    void texts_of_a_loaded_drawing_measure_as_alone()
+    {
+        Scene s;
+        std::vector<dxf::Entity*> texts = {
+            dxf::add_text(s.msp(), "Surface", v(0, 0)),
+            dxf::add_text(s.msp(), "Surface", v(0, 10), 5.0),
+            dxf::add_mtext(s.msp(), "Surface\\PSol : parquet\\PSurface", v(0, 20), 3.0, 5),
+            dxf::add_mtext(s.msp(), "Sol : parquet\\PW", v(0, 30), 3.0, 9),
+            dxf::add_text(s.msp(), "WWWW", v(0, 40)),
+        };
+        emit s.doc.document_loaded();
+        for (dxf::Entity* e : texts) {
+            const std::unique_ptr<TextItem> alone(e->type() == "TEXT" ? create_text_item(*e) : create_mtext_item(*e));
+            QCOMPARE(s.item_as<TextItem>(e)->sceneBoundingRect(), alone->sceneBoundingRect());
+        }
+    }
+
     void types_not_drawn_and_missing_blocks()
     {
         Scene s;
