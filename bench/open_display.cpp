@@ -1,7 +1,8 @@
 // open_display PLAN.dxf [WIDTH HEIGHT]: times the road from a DXF file to the first painted frame
 // of the canvas (offscreen), then repaints of the whole extent and of a working view of about
-// 2000 entities. Prints seconds per stage and the peak resident memory; the two frames are saved
-// beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be looked at.
+// 2000 entities, and pan steps of that view. Prints seconds per stage and the peak resident
+// memory; the two frames are saved beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be
+// looked at.
 #include "core/document.h"
 #include "ui/canvas.h"
 #include "ui/entity_layer.h"
@@ -12,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -118,6 +120,13 @@ int main(int argc, char** argv)
     paint(canvas, image);
     const double first_frame_s = double(clock.nsecsElapsed()) / 1e9, first_frame_cpu = cpu_s();
     const double after_open_mb = peak_mb();
+    // What the event loop does once the frame is shown: the items join Qt's scene and index.
+    QElapsedTimer settle;
+    settle.start();
+    const double settle_cpu = cpu_s();
+    QApplication::processEvents();
+    canvas.scene->items(QRectF(0, 0, 1, 1));
+    const double settle_s = double(settle.nsecsElapsed()) / 1e9, settled_cpu = cpu_s() - settle_cpu;
     image.save(QString::fromLocal8Bit(argv[1]) + ".png");
 
     const std::size_t entities = doc.modelspace().entities().size();
@@ -131,11 +140,14 @@ int main(int argc, char** argv)
     std::printf("fichier -> image     %8.3f s (cpu %.3f s)\n", first_frame_s, first_frame_cpu - start_cpu);
     std::printf("mémoire de pointe    %8.0f Mo (départ %.0f Mo, après lecture %.0f Mo)\n", after_open_mb, base_mb,
                 read_mb);
+    std::printf("puis index de scène  %8.3f s (cpu %.3f s) après l'image\n", settle_s, settled_cpu);
 
     const double extent_full_s = best_paint(canvas, image, 3, false);
-    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3, last_paint_cpu * 1e3);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3,
+                last_paint_cpu * 1e3);
     const double extent_s = best_paint(canvas, image, 3);
-    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) image des entités gardée\n", extent_s * 1e3, last_paint_cpu * 1e3);
+    std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) image des entités gardée\n", extent_s * 1e3,
+                last_paint_cpu * 1e3);
 
     // A working view: a window about the centre holding about 2000 entities.
     const QRectF extent = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
@@ -151,11 +163,23 @@ int main(int argc, char** argv)
     }
     paint(canvas, image);
     const double work_full_s = best_paint(canvas, image, 5, false);
-    std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n", work_full_s * 1e3,
-                last_paint_cpu * 1e3, shown);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n",
+                work_full_s * 1e3, last_paint_cpu * 1e3, shown);
     const double work_s = best_paint(canvas, image, 5);
-    std::printf("vue de travail       %8.1f ms (cpu %.1f ms) image des entités gardée\n", work_s * 1e3, last_paint_cpu * 1e3);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms) image des entités gardée\n", work_s * 1e3,
+                last_paint_cpu * 1e3);
     image.save(QString::fromLocal8Bit(argv[1]) + ".work.png");
+
+    // Pan steps of the working view, back and forth: the kept image follows, uncovered strips are painted.
+    double pan_s = 1e9, pan_cpu = 1e9;
+    for (int i = 0; i < 6; ++i) {
+        const int step = i % 2 ? -60 : 60;
+        canvas.horizontalScrollBar()->setValue(canvas.horizontalScrollBar()->value() + step);
+        canvas.verticalScrollBar()->setValue(canvas.verticalScrollBar()->value() + step / 2);
+        pan_s = std::min(pan_s, paint(canvas, image));
+        pan_cpu = std::min(pan_cpu, last_paint_cpu);
+    }
+    std::printf("panoramique          %8.1f ms (cpu %.1f ms) pas de 60 x 30 pixels\n", pan_s * 1e3, pan_cpu * 1e3);
     std::printf("mémoire de pointe    %8.0f Mo\n", peak_mb());
     return 0;
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvel {
 
@@ -49,7 +50,11 @@ Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost
 
 // The scene outlives the canvas's fields (it is a child, deleted by QWidget): its last
 // selection change, while its items go, must not reach them.
-Canvas::~Canvas() { disconnect(scene, nullptr, this, nullptr); }
+Canvas::~Canvas()
+{
+    disconnect(scene, nullptr, this, nullptr);
+    for (QGraphicsItem* item : unsettled_) delete item;
+}
 
 double Canvas::zoom() const { return transform().m11(); }
 
@@ -104,6 +109,7 @@ void Canvas::on_document_loaded()
     hovered_ = nullptr;
     pick_cycle_ = {};
     highlighted_.clear();
+    for (QGraphicsItem* item : std::exchange(unsettled_, {})) delete item;
     scene->clear();
     entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
@@ -357,6 +363,7 @@ void Canvas::finish_current_tool()
 
 std::vector<dxf::Entity*> Canvas::selected_entities() const
 {
+    settle_scene();
     std::vector<dxf::Entity*> out;
     for (QGraphicsItem* item : scene->selectedItems())
         if (const auto it = entity_from_item.find(item); it != entity_from_item.end() && it->second->alive())
@@ -376,6 +383,7 @@ void Canvas::delete_selected()
 
 void Canvas::wheelEvent(QWheelEvent* event)
 {
+    settle_scene();
     const int dy = event->angleDelta().y();
     if (event->modifiers() & Qt::ShiftModifier) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dy);
@@ -402,6 +410,7 @@ void Canvas::wheelEvent(QWheelEvent* event)
 
 void Canvas::mousePressEvent(QMouseEvent* event)
 {
+    settle_scene();
     const Qt::MouseButton b = event->button();
     if (b == Qt::MiddleButton || (b == Qt::LeftButton && pan_armed_)) {
         pan_active_ = true;
@@ -446,6 +455,7 @@ void Canvas::mousePressEvent(QMouseEvent* event)
 
 void Canvas::mouseMoveEvent(QMouseEvent* event)
 {
+    settle_scene();
     if (zoom_window_origin_) {
         const QRectF r = QRectF(*zoom_window_origin_, to_drawing(event->position())).normalized();
         if (!zoom_window_item_) {
@@ -511,6 +521,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    settle_scene();
     const Qt::MouseButton b = event->button();
     if (b == Qt::LeftButton && zoom_window_origin_) {
         const QRectF r = QRectF(*zoom_window_origin_, to_drawing(event->position())).normalized();
@@ -533,6 +544,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    settle_scene();
     if (event->button() == Qt::LeftButton) {
         // The in-place editor takes a double-clicked text here once it exists.
         dxf::Entity* entity = entity_at(to_drawing(event->position()));
@@ -559,6 +571,7 @@ bool Canvas::forward_to_command_line(QKeyEvent* event)
 
 void Canvas::keyPressEvent(QKeyEvent* event)
 {
+    settle_scene();
     if (scene->focusItem()) {
         QGraphicsView::keyPressEvent(event);
         return;
@@ -609,6 +622,17 @@ void Canvas::drawBackground(QPainter* painter, const QRectF& rect)
     draw_grid(painter, rect);
     if (painter->device() == viewport()) entity_layer(scene).paint_cached(painter, rect, viewport());
     else entity_layer(scene).paint(painter, rect, viewport());
+    // The frame shows the drawing: the items join the scene once it is on screen.
+    if (!unsettled_.empty() && !settle_queued_) {
+        settle_queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                settle_queued_ = false;
+                settle_scene();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Canvas::draw_grid(QPainter* painter, const QRectF& rect)

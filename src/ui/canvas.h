@@ -209,6 +209,9 @@ private:
     void add_entity_item(dxf::Entity* entity);
     // Adds an entity item to the scene and to the entity layer that paints it.
     void join_scene(QGraphicsItem* item);
+    // Adds to Qt's scene the items of a loaded drawing that only the entity layer holds yet.
+    // Whatever asks the scene about entity items, or changes them, calls it first.
+    void settle_scene() const;
     void remove_entity_item(dxf::Entity* entity);
     // Grows the scene rectangle to hold `rect`; Qt's spatial index is built on that rectangle.
     void grow_scene_rect(const QRectF& rect);
@@ -235,6 +238,10 @@ private:
     } pick_cycle_;
     // The entities whose items carry the selection colour; emptied when every item is restyled.
     std::unordered_set<dxf::Entity*> highlighted_;
+    // Items of a loaded drawing, in the drawing's order, painted by the entity layer but not yet
+    // in Qt's scene: a canvas on screen shows the drawing before Qt indexes its items.
+    mutable std::vector<QGraphicsItem*> unsettled_;
+    bool settle_queued_ = false;
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

@@ -85,11 +85,13 @@ std::vector<dxf::Entity*> Canvas::distinct_entities(const QList<QGraphicsItem*>&
 
 std::vector<dxf::Entity*> Canvas::nearby_entities(QPointF position, double radius) const
 {
+    settle_scene();
     return distinct_entities(scene->items(square_about(position, radius), Qt::IntersectsItemBoundingRect));
 }
 
 dxf::Entity* Canvas::entity_at(QPointF position, double tolerance_px) const
 {
+    settle_scene();
     const double z = zoom();
     const double half = z > 0 ? tolerance_px / z : tolerance_px;
     for (QGraphicsItem* item : scene->items(square_about(position, half), Qt::IntersectsItemShape)) {
@@ -103,6 +105,7 @@ dxf::Entity* Canvas::entity_at(QPointF position, double tolerance_px) const
 
 std::vector<dxf::Entity*> Canvas::entities_at(QPointF position) const
 {
+    settle_scene();
     const double z = zoom();
     const double half = pick_tolerance_px / (z != 0 ? z : 1.0);
     return distinct_entities(scene->items(square_about(position, half), Qt::IntersectsItemShape));
@@ -138,6 +141,7 @@ void Canvas::hover_style(QGraphicsItem* item) const { emphasize(item, theme::col
 
 void Canvas::restyle(dxf::Entity* entity) const
 {
+    settle_scene();
     // The map is asked before the entity is touched: an entity without an item may be gone.
     const auto it = items_map.find(entity);
     if (it == items_map.end() || !entity->alive()) return;
@@ -148,6 +152,7 @@ void Canvas::restyle(dxf::Entity* entity) const
 
 void Canvas::set_hovered(dxf::Entity* entity)
 {
+    settle_scene();
     if (entity == hovered_) return;
     if (hovered_) restyle(hovered_);
     hovered_ = entity;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvel {
 
@@ -130,15 +131,21 @@ void Canvas::grow_scene_rect(const QRectF& rect)
 
 void Canvas::on_entity_added(dxf::Entity* entity)
 {
+    settle_scene();
     if (!entity || items_map.count(entity) || !entity->alive()) return;
     add_entity_item(entity);
     if (const auto it = items_map.find(entity); it != items_map.end()) grow_scene_rect(it->second->sceneBoundingRect());
 }
 
-void Canvas::on_entity_removed(dxf::Entity* entity) { remove_entity_item(entity); }
+void Canvas::on_entity_removed(dxf::Entity* entity)
+{
+    settle_scene();
+    remove_entity_item(entity);
+}
 
 void Canvas::on_entity_modified(dxf::Entity* entity)
 {
+    settle_scene();
     const auto it = items_map.find(entity);
     if (it == items_map.end()) return;
     const bool selected = it->second->isSelected();
@@ -165,19 +172,21 @@ void Canvas::populate_scene()
     built.reserve(document->modelspace().entities().size());
     QRectF extent;
     BlockContents contents;
-    const StyleOptions style{lineweight_px_per_mm, std::nullopt};
+    TextWidths widths;
+    PenCache pens;
+    const StyleOptions style{lineweight_px_per_mm, std::nullopt, &pens};
     const auto& entities = document->modelspace().entities();
-    // Building the items is most of the time; joining the scene the rest.
+    // Building the items is most of the time; handing them to the entity layer the rest.
     auto tick = [this](std::size_t i, std::size_t n, double from, double span) {
         if (build_progress && (i & 0x3FFF) == 0 && n > 0) build_progress(from + span * double(i) / double(n));
     };
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        tick(i, entities.size(), 0.0, 0.7);
+        tick(i, entities.size(), 0.0, 0.8);
         dxf::Entity* entity = entities[i];
         if (!entity->alive()) continue;
         QGraphicsItem* item = nullptr;
         try {
-            item = build_entity_item(*entity, style, &contents);
+            item = build_entity_item(*entity, style, &contents, &widths);
         } catch (const std::exception& e) {
             report_failure(*entity, e.what());
         }
@@ -195,18 +204,31 @@ void Canvas::populate_scene()
     entity_layer(scene).reserve(extent, built.size());
     items_map.reserve(items_map.size() + built.size());
     entity_from_item.reserve(entity_from_item.size() + built.size());
+    // On screen, the first frame is painted from the entity layer alone: the items join Qt's
+    // scene (its index, picking, selection) once it is shown, or before anything needs them.
+    unsettled_.reserve(built.size());
     for (std::size_t i = 0; i < built.size(); ++i) {
-        tick(i, built.size(), 0.7, 0.3);
+        tick(i, built.size(), 0.8, 0.2);
         const auto [entity, item] = built[i];
         if (items_map.count(entity)) {
             delete item;
             continue;
         }
-        join_scene(item);
+        item->setFlag(QGraphicsItem::ItemHasNoContents);
+        entity_layer(scene).add(item);
+        unsettled_.push_back(item);
         items_map.emplace(entity, item);
         entity_from_item.emplace(item, entity);
         apply_layer_state(entity, item);
     }
+    if (!isVisible()) settle_scene();
+}
+
+void Canvas::settle_scene() const
+{
+    if (unsettled_.empty()) return;
+    const std::vector<QGraphicsItem*> items = std::exchange(unsettled_, {});
+    for (QGraphicsItem* item : items) scene->addItem(item);
 }
 
 std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const
@@ -285,10 +307,13 @@ void Canvas::apply_style(QGraphicsItem* item, dxf::Entity* entity, std::optional
 void Canvas::update_styles(std::optional<double> export_auto_width_px, std::optional<double> px_per_mm)
 {
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
+    settle_scene();
     const BatchRepaint batch(viewport());
     highlighted_.clear();
+    PenCache pens;
+    const StyleOptions options{lineweight_px_per_mm, export_auto_width_px, &pens};
     for (const auto& [entity, item] : items_map)
-        if (entity->alive()) apply_style(item, entity, export_auto_width_px);
+        if (entity->alive()) korvel::apply_style(item, *entity, options);
 }
 
 void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const
@@ -298,6 +323,7 @@ void Canvas::apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const
 
 void Canvas::update_layer_states()
 {
+    settle_scene();
     const BatchRepaint batch(viewport());
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) apply_layer_state(entity, item);

@@ -115,15 +115,17 @@ QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
 void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     // Below a pixel the path is a dot: stroking its segments would paint the same pixel.
-    const QRectF r = boundingRect();
-    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && brush().style() == Qt::NoBrush) {
+    const QPainterPath shape = path();
+    const QRectF r = shape.controlPointRect();
+    const bool filled = brush().style() != Qt::NoBrush;
+    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && !filled) {
         painter->setPen(pen());
         painter->drawPoint(r.center());
         return;
     }
     painter->setPen(pen());
     painter->setBrush(brush());
-    if (!draw_straight_path(painter, path(), brush().style() != Qt::NoBrush)) NoSelectionFrame::paint(painter, option, widget);
+    if (!draw_straight_path(painter, shape, filled)) NoSelectionFrame::paint(painter, option, widget);
 }
 
 QTransform GroupItem::content_transform(const QGraphicsItem* child)
@@ -259,13 +261,16 @@ void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         }
         return;
     }
+    // Most content is drawn in the block's coordinates: the transformation is set only when it
+    // changes, each change costing the engine a new set-up of its pen and brush.
     const QTransform world = painter->worldTransform();
     for (const auto& child : content()) {
         if (!child->isVisible()) continue;
-        painter->setWorldTransform(content_transform(child.get()) * world);
+        const QTransform wanted = content_transform(child.get()) * world;
+        if (painter->worldTransform() != wanted) painter->setWorldTransform(wanted);
         child->paint(painter, option, widget);
     }
-    painter->setWorldTransform(world);
+    if (painter->worldTransform() != world) painter->setWorldTransform(world);
 }
 
 // --- Texts --------------------------------------------------------------------------------
@@ -298,14 +303,21 @@ double TextItem::line_height()
     return h;
 }
 
-TextItem::TextItem(const QString& text, QGraphicsItem* parent) : QGraphicsItem(parent)
+double TextWidths::width(const QString& line)
+{
+    const auto it = widths_.constFind(line);
+    if (it != widths_.cend()) return *it;
+    return *widths_.insert(line, QFontMetricsF(TextItem::font()).horizontalAdvance(line));
+}
+
+TextItem::TextItem(const QString& text, QGraphicsItem* parent, TextWidths* widths) : QGraphicsItem(parent)
 {
     lines_ = text.split('\n');
     const QFontMetricsF fm(font());
     double width = 0;
     widths_.reserve(std::size_t(lines_.size()));
     for (const QString& line : lines_) {
-        widths_.push_back(fm.horizontalAdvance(line));
+        widths_.push_back(widths ? widths->width(line) : fm.horizontalAdvance(line));
         width = std::max(width, widths_.back());
     }
     bounds_ = QRectF(0, 0, width, line_height() * double(lines_.size()));
@@ -350,9 +362,9 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     painter->setFont(before);
 }
 
-TextItem* create_text_item(const dxf::Entity& entity)
+TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths)
 {
-    auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(1).value_or("")));
+    auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(1).value_or("")), nullptr, widths);
     double h = entity.get_real(40).value_or(0.0);
     if (h == 0) h = 2.5;
     const double s = h / TextItem::ascent();
@@ -362,7 +374,7 @@ TextItem* create_text_item(const dxf::Entity& entity)
     return item.release();
 }
 
-TextItem* create_mtext_item(const dxf::Entity& entity)
+TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
 {
     std::string content;
     try {
@@ -370,7 +382,7 @@ TextItem* create_mtext_item(const dxf::Entity& entity)
     } catch (const std::exception&) {
         content = dxf::mtext_text(entity);
     }
-    auto item = std::make_unique<TextItem>(QString::fromStdString(content));
+    auto item = std::make_unique<TextItem>(QString::fromStdString(content), nullptr, widths);
     double h = entity.get_real(40).value_or(0.0);
     if (h == 0) h = 2.5;
     const double s = h / TextItem::ascent();
@@ -539,7 +551,10 @@ namespace {
 
 class Builder {
 public:
-    Builder(const StyleOptions& style, BlockContents* contents) : style_(style), contents_(contents) {}
+    Builder(const StyleOptions& style, BlockContents* contents, TextWidths* widths)
+        : style_(style), contents_(contents), widths_(widths)
+    {
+    }
 
     QGraphicsItem* build(const dxf::Entity& e)
     {
@@ -568,8 +583,8 @@ private:
                                                        e.get_real(50).value_or(0.0), e.get_real(51).value_or(0.0)));
         if (t == "LWPOLYLINE") return std::make_unique<PathItem>(lwpolyline_path(e));
         if (t == "POLYLINE") return std::make_unique<PathItem>(polyline_path(e));
-        if (t == "TEXT") return std::unique_ptr<QGraphicsItem>(create_text_item(e));
-        if (t == "MTEXT") return std::unique_ptr<QGraphicsItem>(create_mtext_item(e));
+        if (t == "TEXT") return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        if (t == "MTEXT") return std::unique_ptr<QGraphicsItem>(create_mtext_item(e, widths_));
         if (t == "INSERT") return insert(e);
         if (t == "DIMENSION") return dimension(e);
         if (t == "SOLID" || t == "TRACE") {
@@ -651,14 +666,16 @@ private:
 
     const StyleOptions& style_;
     BlockContents* contents_;
+    TextWidths* widths_;
     std::vector<const dxf::Layout*> stack_;
 };
 
 }  // namespace
 
-QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style, BlockContents* contents)
+QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style, BlockContents* contents,
+                                 TextWidths* widths)
 {
-    return Builder(style, contents).build(entity);
+    return Builder(style, contents, widths).build(entity);
 }
 
 }  // namespace korvel

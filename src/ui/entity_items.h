@@ -8,6 +8,7 @@
 #include <QGraphicsItemGroup>
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
+#include <QHash>
 #include <QPainterPath>
 #include <QPen>
 #include <QStringList>
@@ -118,11 +119,22 @@ private:
     QRectF bounds_;
 };
 
+// The widths of text lines in the entity font, each measured once while a whole drawing's items
+// are built: labels and measurements repeat the same lines many times, and measuring one costs
+// a text layout.
+class TextWidths {
+public:
+    double width(const QString& line);
+
+private:
+    QHash<QString, double> widths_;
+};
+
 // A single- or multi-line text painted from its lines in one shared font, without a text
 // document per item. Layout coordinates: x to the right, y down from the top of the first line.
 class TextItem : public QGraphicsItem {
 public:
-    explicit TextItem(const QString& text, QGraphicsItem* parent = nullptr);
+    explicit TextItem(const QString& text, QGraphicsItem* parent = nullptr, TextWidths* widths = nullptr);
     enum { Type = UserType + 105 };
     int type() const override { return Type; }
 
@@ -223,7 +235,7 @@ std::unique_ptr<QGraphicsItem> clone_item(const QGraphicsItem& item);
 // block content is expanded recursively, or shared with an earlier reference of `contents`.
 // Throws on a failure, a block that contains itself included.
 QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& style,
-                                 BlockContents* contents = nullptr);
+                                 BlockContents* contents = nullptr, TextWidths* widths = nullptr);
 
 // Pure path builders, in drawing coordinates.
 void bulge_arc_to(QPainterPath& path, QPointF p1, QPointF p2, double bulge);
@@ -239,7 +251,7 @@ QPainterPath hatch_boundary_path(const dxf::Entity& entity);
 std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
 
-TextItem* create_text_item(const dxf::Entity& entity);
-TextItem* create_mtext_item(const dxf::Entity& entity);
+TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
+TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
 
 }  // namespace korvel

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace korvel {
 
@@ -15,6 +17,35 @@ namespace {
 bool meets(const QRectF& a, const QRectF& b)
 {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// Moves the pixels of `image` by (dx, dy) device pixels; what is uncovered keeps stale pixels.
+void shift_pixels(QImage& image, int dx, int dy)
+{
+    const int w = image.width(), h = image.height();
+    const int width = w - std::abs(dx), depth = image.depth() / 8;
+    if (width <= 0 || std::abs(dy) >= h) return;
+    const int from_x = std::max(0, -dx), to_x = std::max(0, dx);
+    auto move_row = [&](int y) {
+        std::memmove(image.scanLine(y) + std::ptrdiff_t(to_x) * depth,
+                     image.constScanLine(y - dy) + std::ptrdiff_t(from_x) * depth, std::size_t(width) * depth);
+    };
+    // Rows are moved in the order that never overwrites a row still to be read.
+    if (dy > 0)
+        for (int y = h - 1; y >= dy; --y) move_row(y);
+    else
+        for (int y = 0; y < h + dy; ++y) move_row(y);
+}
+
+// Whether `b` is `a` followed by a whole number of device pixels of translation; that number.
+std::optional<QPoint> pixel_shift(const QTransform& a, const QTransform& b, qreal ratio)
+{
+    if (a.m11() != b.m11() || a.m12() != b.m12() || a.m21() != b.m21() || a.m22() != b.m22() ||
+        a.type() > QTransform::TxRotate || b.type() > QTransform::TxRotate)
+        return std::nullopt;
+    const double dx = (b.dx() - a.dx()) * ratio, dy = (b.dy() - a.dy()) * ratio;
+    if (std::abs(dx - std::round(dx)) > 1e-6 || std::abs(dy - std::round(dy)) > 1e-6) return std::nullopt;
+    return QPoint(int(std::round(dx)), int(std::round(dy)));
 }
 
 // An item covering more cells than this is checked by every query rather than listed in each.
@@ -165,12 +196,19 @@ void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) 
     // Cosmetic pens reach a few pixels past the geometry.
     const double px = 4.0 / std::max(std::sqrt(std::abs(view.determinant())), 1e-300);
     QStyleOptionGraphicsItem option;
+    // Most items draw in scene coordinates: the painter's transformation is set again only when
+    // it changes, each change costing the engine a new set-up of its pen and brush.
+    QTransform current = view;
     for (std::uint32_t id : candidates(rect.adjusted(-px, -px, px, px))) {
         QGraphicsItem* item = slots_[id].item;
         if (!item->isVisible()) continue;
         option.state = item->isSelected() ? QStyle::State_Selected : QStyle::State_None;
         option.exposedRect = item->boundingRect();
-        painter->setWorldTransform(item->sceneTransform() * view);
+        const QTransform wanted = item->sceneTransform() * view;
+        if (wanted != current || painter->worldTransform() != current) {
+            painter->setWorldTransform(wanted);
+            current = wanted;
+        }
         item->paint(painter, &option, widget);
     }
     painter->setWorldTransform(view);
@@ -196,6 +234,7 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
     const qreal ratio = viewport->devicePixelRatioF();
     const QSize size = viewport->size() * ratio;
     if (size.isEmpty()) return;
+    if (cache_.size() == size && cache_.devicePixelRatio() == ratio && cache_transform_ != view) follow_pan(view);
     if (cache_.size() != size || cache_.devicePixelRatio() != ratio || cache_transform_ != view) {
         if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(ratio);
@@ -227,6 +266,29 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
     painter->resetTransform();
     painter->drawImage(exposed, cache_, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio));
     painter->restore();
+}
+
+void EntityLayer::follow_pan(const QTransform& view)
+{
+    // A pan moves the view by whole pixels: the kept pixels move with it and only the strips
+    // it uncovers are painted, exactly as a full repaint would paint them.
+    if (all_dirty_) return;
+    const qreal ratio = cache_.devicePixelRatio();
+    const std::optional<QPoint> shift = pixel_shift(cache_transform_, view, ratio);
+    if (!shift || std::abs(shift->x()) >= cache_.width() || std::abs(shift->y()) >= cache_.height()) return;
+    // Past a device pixel ratio that makes logical strips fractional, everything is painted again.
+    const QPointF logical = QPointF(*shift) / ratio;
+    if (logical != logical.toPoint()) return;
+    shift_pixels(cache_, shift->x(), shift->y());
+    cache_transform_ = view;
+    const QRect image(QPoint(0, 0), cache_.size() / ratio);
+    for (QRect& r : dirty_) r = r.translated(logical.toPoint()) & image;
+    const int dx = logical.toPoint().x(), dy = logical.toPoint().y();
+    if (dx > 0) dirty_.push_back(QRect(0, 0, dx, image.height()));
+    if (dx < 0) dirty_.push_back(QRect(image.width() + dx, 0, -dx, image.height()));
+    if (dy > 0) dirty_.push_back(QRect(0, 0, image.width(), dy));
+    if (dy < 0) dirty_.push_back(QRect(0, image.height() + dy, image.width(), -dy));
+    std::erase_if(dirty_, [](const QRect& r) { return r.isEmpty(); });
 }
 
 void EntityScene::drawBackground(QPainter* painter, const QRectF& rect)

@@ -50,6 +50,8 @@ private:
         QGraphicsItem* item = nullptr;
         QRectF bounds;
     };
+    // Moves the kept image along a pan to `view`; it stays out of date when that is no pan.
+    void follow_pan(const QTransform& view);
     void place(std::uint32_t id);
     void rebuild();
     // The range of grid cells covering `r`, false when outside the grid.

@@ -33,20 +33,45 @@ std::int64_t lineweight_with_layer(const dxf::Entity& entity, const dxf::Entity*
     return lw;
 }
 
-QPen pen_for(const dxf::Entity& entity, const dxf::Entity* layer, const QColor& color, const StyleOptions& options)
+QPen resolve_pen(const dxf::Entity& entity, const QColor& color, std::int64_t lw, const StyleOptions& options)
 {
     QPen pen(color);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     pen.setCosmetic(true);
-    const std::int64_t lw = lineweight_with_layer(entity, layer);
     if (lw < 0) pen.setWidthF(options.export_auto_width_px.value_or(0.0));
     else pen.setWidthF(double(lw) / 100.0 * options.px_per_mm);
     linetypes::apply_to_pen(pen, linetypes::effective_linetype(entity.drawing(), entity));
     return pen;
 }
 
+QPen pen_for(const dxf::Entity& entity, const dxf::Entity* layer, const QColor& color, const StyleOptions& options)
+{
+    const std::int64_t lw = lineweight_with_layer(entity, layer);
+    if (!options.pens) return resolve_pen(entity, color, lw, options);
+    // The effective linetype follows from the entity's own and its layer's.
+    PenCache::Key key{layer, color.rgba(), lw, std::string(entity.linetype())};
+    if (const QPen* known = options.pens->find(key)) return *known;
+    QPen pen = resolve_pen(entity, color, lw, options);
+    options.pens->add(std::move(key), pen);
+    return pen;
+}
+
 }  // namespace
+
+const QPen* PenCache::find(const Key& key) const
+{
+    const auto it = pens_.find(key);
+    return it == pens_.end() ? nullptr : &it->second;
+}
+
+std::size_t PenCache::Hash::operator()(const Key& k) const
+{
+    std::size_t h = std::hash<const void*>()(k.layer);
+    for (const std::size_t v : {std::size_t(k.color), std::size_t(k.lineweight), std::hash<std::string>()(k.linetype)})
+        h = h * 1000003u ^ v;
+    return h;
+}
 
 QColor get_entity_color(const dxf::Entity& entity) { return color_with_layer(entity, layer_of(entity)); }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class QGraphicsItem;
 
@@ -15,10 +17,35 @@ namespace korvel {
 
 inline constexpr double SCREEN_PX_PER_MM = 96.0 / 25.4;
 
+class PenCache;
+
 struct StyleOptions {
     double px_per_mm = SCREEN_PX_PER_MM;
     // The width of lines whose lineweight resolves to a default value, during export; none on screen.
     std::optional<double> export_auto_width_px;
+    // Pens resolved earlier with these same options, kept while many items are built at once.
+    PenCache* pens = nullptr;
+};
+
+// The pens resolved while a whole drawing is styled, by what makes them: the items then share
+// a few pens instead of each resolving its layer and linetype and holding a pen of its own.
+class PenCache {
+public:
+    struct Key {
+        const dxf::Entity* layer;
+        QRgb color;
+        std::int64_t lineweight;
+        std::string linetype;
+        bool operator==(const Key&) const = default;
+    };
+    const QPen* find(const Key& key) const;
+    void add(Key key, const QPen& pen) { pens_.emplace(std::move(key), pen); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const Key& k) const;
+    };
+    std::unordered_map<Key, QPen, Hash> pens_;
 };
 
 // The screen colour of the entity's ACI, BYLAYER resolved through its layer.

@@ -76,11 +76,9 @@ std::vector<QLineF> generate_pattern(const dxf::HatchData& data, double dot, int
             if (!s) break;
             if (std::hypot(s->end.x - s->start.x, s->end.y - s->start.y) < 1e-9)
                 lines.emplace_back(s->start.x - dot / 2, s->start.y, s->start.x + dot / 2, s->start.y);
-            else
-                lines.emplace_back(xy(s->start), xy(s->end));
+            else lines.emplace_back(xy(s->start), xy(s->end));
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     lines.shrink_to_fit();
     return lines;
 }
@@ -249,7 +247,12 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         if (spacing_ > 0 && spacing_px < 3.0) {
             QColor tint = pattern_pen_.color();
             tint.setAlphaF(tint.alphaF() * std::min(1.0, 1.0 / spacing_px));
+            // A tint stands for lines drawn without antialiasing: its edges need none either,
+            // and the plain fill costs a fraction.
+            const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+            painter->setRenderHint(QPainter::Antialiasing, false);
             fill(tint);
+            painter->setRenderHint(QPainter::Antialiasing, smooth);
         } else {
             const std::vector<QLineF>& lines = pattern_lines();
             if (clip_pattern_) {

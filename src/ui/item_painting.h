@@ -1,8 +1,8 @@
 // Painting helpers shared by the entity items' sources.
 #pragma once
 
-#include "dxf/types.h"
 #include "dxf/entity.h"
+#include "dxf/types.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +27,7 @@ inline double pixels_per_unit(const QStyleOptionGraphicsItem* option, const QPai
 
 // Straight paths go to the engine as polylines or polygons: drawPath would keep a converted
 // copy of every path it is given for the rest of the run. False for a path with curves, and
-// for a filled path of several subpaths.
+// for a filled path of several subpaths under the winding rule.
 inline bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool fill)
 {
     const int n = path.elementCount();
@@ -37,9 +37,31 @@ inline bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool
         if (e.isCurveTo()) return false;
         subpaths += e.isMoveTo();
     }
-    // Holes need the subpaths filled together.
-    if (fill && subpaths > 1) return false;
     QVarLengthArray<QPointF, 64> points;
+    if (fill && subpaths > 1) {
+        // Holes need the subpaths filled together: one polygon through every ring, each closed,
+        // back to the first point after each ring, so that the edges joining the rings run both
+        // ways and cancel out under the odd-even rule.
+        if (path.fillRule() != Qt::OddEvenFill) return false;
+        QPointF anchor, ring_start;
+        auto close_ring = [&] {
+            if (points.last() != ring_start) points.append(ring_start);
+            if (points.last() != anchor) points.append(anchor);
+        };
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const QPointF p(e.x, e.y);
+            if (e.isMoveTo()) {
+                if (i == 0) anchor = p;
+                else close_ring();
+                ring_start = p;
+            }
+            points.append(p);
+        }
+        close_ring();
+        painter->drawPolygon(points.data(), int(points.size()), Qt::OddEvenFill);
+        return true;
+    }
     auto flush = [&] {
         if (points.size() > 1) {
             if (fill) painter->drawPolygon(points.data(), int(points.size()), path.fillRule());
@@ -55,6 +77,5 @@ inline bool draw_straight_path(QPainter* painter, const QPainterPath& path, bool
     flush();
     return true;
 }
-
 
 }  // namespace korvel::item_detail

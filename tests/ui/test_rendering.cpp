@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/support_env.h"
+#include "support_hatch.h"
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
 #include "ui/entity_style.h"
@@ -20,6 +21,8 @@
 #include <numbers>
 
 using namespace korvel;
+using test::add_hatch;
+using test::square;
 
 namespace {
 
@@ -55,26 +58,6 @@ struct Scene {
         return l;
     }
 };
-
-// A closed square as a hatch boundary polyline path.
-dxf::HatchPath square(double x0, double y0, double size)
-{
-    dxf::HatchPath p;
-    p.is_polyline = true;
-    p.flags = 2;
-    p.vertices = {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
-    return p;
-}
-
-dxf::Entity* add_hatch(dxf::Layout& msp, bool solid, double spacing = 1.0, std::vector<dxf::HatchPath> paths = {})
-{
-    dxf::HatchData data;
-    data.paths = paths.empty() ? std::vector<dxf::HatchPath>{square(0, 0, 10), square(4, 4, 2)} : paths;
-    dxf::Entity* h = dxf::add_hatch(msp, data);
-    if (solid) dxf::set_solid_fill(*h, 3);
-    else dxf::set_pattern_fill(*h, "ANSI31", 3, spacing);
-    return h;
-}
 
 }  // namespace
 
@@ -237,6 +220,25 @@ private slots:
         QVERIFY2(near(at, QPointF(100, 50)), qPrintable(corner));
     }
 
+    // Texts built with the whole drawing, their lines measured once, are laid out as texts built
+    // alone: repeated lines, lines shared between texts and different lines alike.
+    void texts_of_a_loaded_drawing_measure_as_alone()
+    {
+        Scene s;
+        std::vector<dxf::Entity*> texts = {
+            dxf::add_text(s.msp(), "Surface", v(0, 0)),
+            dxf::add_text(s.msp(), "Surface", v(0, 10), 5.0),
+            dxf::add_mtext(s.msp(), "Surface\\PSol : parquet\\PSurface", v(0, 20), 3.0, 5),
+            dxf::add_mtext(s.msp(), "Sol : parquet\\PW", v(0, 30), 3.0, 9),
+            dxf::add_text(s.msp(), "WWWW", v(0, 40)),
+        };
+        emit s.doc.document_loaded();
+        for (dxf::Entity* e : texts) {
+            const std::unique_ptr<TextItem> alone(e->type() == "TEXT" ? create_text_item(*e) : create_mtext_item(*e));
+            QCOMPARE(s.item_as<TextItem>(e)->sceneBoundingRect(), alone->sceneBoundingRect());
+        }
+    }
+
     void types_not_drawn_and_missing_blocks()
     {
         Scene s;
@@ -395,6 +397,40 @@ private slots:
         const QPen pen = s.item_as<LineItem>(line)->pen();
         QCOMPARE(pen.style(), Qt::CustomDashLine);
         QCOMPARE(pen.dashPattern().size(), 4);
+    }
+
+    // A drawing styled in one go (a load, a restyle) shares pens between alike entities only:
+    // each item has the pen its entity alone resolves to.
+    void whole_drawing_styles_match_single_ones()
+    {
+        Scene s;
+        s.layer("A", 1, 50)->set_str(6, "DASHED", "AcDbLayerTableRecord");
+        s.layer("B", 1, 50);
+        std::vector<dxf::Entity*> lines;
+        for (int i = 0; i < 6; ++i) lines.push_back(dxf::add_line(s.msp(), v(0, i), v(10, i)));
+        lines[0]->set_layer("A");
+        lines[1]->set_layer("B");
+        lines[2]->set_layer("A");
+        lines[2]->set_linetype("CENTER");
+        lines[3]->set_layer("A");
+        lines[3]->set_lineweight(25);
+        lines[4]->set_layer("B");
+        lines[4]->set_color(3);
+        lines[5]->set_layer("A");
+        auto check = [&] {
+            for (dxf::Entity* e : lines) {
+                const QPen alone = entity_pen(*e, get_entity_color(*e), StyleOptions{});
+                QCOMPARE(s.item_as<LineItem>(e)->pen(), alone);
+            }
+        };
+        emit s.doc.document_loaded();
+        check();
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[1])->pen());
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[2])->pen());
+        QVERIFY(s.item_as<LineItem>(lines[0])->pen() != s.item_as<LineItem>(lines[3])->pen());
+        QCOMPARE(s.item_as<LineItem>(lines[0])->pen(), s.item_as<LineItem>(lines[5])->pen());
+        s.canvas.update_styles();
+        check();
     }
 
     void export_widths_and_back()

@@ -1,0 +1,160 @@
+#include "core/document.h"
+#include "core/support_env.h"
+#include "support_hatch.h"
+#include "ui/canvas.h"
+#include "ui/entity_items.h"
+#include "ui/entity_layer.h"
+#include "ui/theme.h"
+
+#include "dxf/entities.h"
+
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace korvel;
+using test::add_hatch;
+using test::square;
+
+namespace {
+
+dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
+
+// A canvas on screen over its own document.
+struct Shown {
+    Document doc;
+    Canvas canvas{&doc};
+    Shown()
+    {
+        canvas.resize(320, 240);
+        canvas.show();
+    }
+};
+
+}  // namespace
+
+class TestEntityLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::use_private_settings(); }
+    void init() { theme::set_current("light"); }
+
+    // After pans, what the view shows from its kept image is what a full repaint paints, also
+    // where an entity changed between two pans.
+    void pans_show_what_a_full_repaint_shows()
+    {
+        Shown shown;
+        Document& doc = shown.doc;
+        Canvas& canvas = shown.canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        dxf::Layout& msp = doc.modelspace();
+        std::vector<dxf::Entity*> entities;
+        for (int i = 0; i < 40; ++i) {
+            const double x = (i % 8) * 30.0, y = (i / 8) * 25.0;
+            entities.push_back(dxf::add_line(msp, v(x, y), v(x + 17.3, y + 9.1)));
+            entities.push_back(dxf::add_circle(msp, v(x + 8, y + 12), 4.6));
+            entities.push_back(dxf::add_text(msp, "Pièce", v(x + 1, y + 18), 3.0));
+        }
+        entities.push_back(add_hatch(msp, false, 0.4, {square(0, 0, 200), square(40, 40, 30)}));
+        for (dxf::Entity* e : entities) emit doc.entity_added(e);
+        canvas.fitInView(QRectF(0, 0, 120, 90), Qt::KeepAspectRatio);
+        QCoreApplication::processEvents();
+        canvas.grab();
+
+        auto full_repaint = [&] {
+            entity_layer(canvas.scene).invalidate();
+            return canvas.grab().toImage();
+        };
+        const QList<QPoint> steps = {{37, -23}, {-5, 0}, {0, 61}, {-80, -40}};
+        for (const QPoint step : steps) {
+            canvas.horizontalScrollBar()->setValue(canvas.horizontalScrollBar()->value() + step.x());
+            canvas.verticalScrollBar()->setValue(canvas.verticalScrollBar()->value() + step.y());
+            if (step.y() == 61) {
+                // A change while the image is kept: its area is painted again after the next pan.
+                dxf::Entity* line = entities[8];
+                line->set_point(11, v(100, 80));
+                emit doc.entity_modified(line);
+            }
+            const QImage followed = canvas.grab().toImage();
+            QCOMPARE(followed, full_repaint());
+        }
+    }
+
+    // On screen, a loaded drawing is painted before its items join Qt's scene; picking, changes
+    // and a new load meanwhile find every entity as if they had joined at once.
+    void loaded_items_join_the_scene_after_the_first_frame()
+    {
+        Shown shown;
+        Document& doc = shown.doc;
+        Canvas& canvas = shown.canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        dxf::Layout& msp = doc.modelspace();
+        dxf::Entity* low = dxf::add_line(msp, v(0, 0), v(10, 0));
+        dxf::Entity* high = dxf::add_line(msp, v(0, 5), v(10, 5));
+        emit doc.document_loaded();
+        canvas.fitInView(QRectF(-1, -2, 12, 9), Qt::KeepAspectRatio);
+        auto in_scene = [&](dxf::Entity* e) { return canvas.items_map.at(e)->scene() == canvas.scene; };
+        QVERIFY(!in_scene(low) && !in_scene(high));
+        const QImage frame = canvas.grab().toImage();
+        const QPoint on_low = canvas.mapFromScene(QPointF(5, 0));
+        QVERIFY(frame.pixelColor(on_low) != frame.pixelColor(on_low + QPoint(0, 6)));
+        // Once the frame is shown they join, in the drawing's order.
+        QTRY_VERIFY(in_scene(low) && in_scene(high));
+        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
+                 (QList<QGraphicsItem*>{canvas.items_map.at(low), canvas.items_map.at(high)}));
+
+        // Asked before they join: a pick finds the entity at once.
+        emit doc.document_loaded();
+        QVERIFY(!in_scene(low));
+        QCOMPARE(canvas.entity_at(QPointF(5, 5)), high);
+        QVERIFY(in_scene(low) && in_scene(high));
+
+        // A change before they join leaves the changed entity on top, as a change does later.
+        emit doc.document_loaded();
+        emit doc.entity_modified(low);
+        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
+                 (QList<QGraphicsItem*>{canvas.items_map.at(high), canvas.items_map.at(low)}));
+
+        // A new load while they wait: the waiting items go with the old scene.
+        emit doc.document_loaded();
+        emit doc.document_loaded();
+        QCOMPARE(canvas.items_map.size(), std::size_t(2));
+        QTRY_VERIFY(in_scene(low) && in_scene(high));
+        QCOMPARE(canvas.entity_at(QPointF(5, 0)), low);
+    }
+
+    // A tinted pattern (lines too close to tell apart) and a solid fill leave every island empty,
+    // and fill all the rest, between the islands too.
+    void fills_leave_the_islands_empty_data()
+    {
+        QTest::addColumn<bool>("solid");
+        QTest::newRow("solid") << true;
+        QTest::newRow("tinted pattern") << false;
+    }
+    void fills_leave_the_islands_empty()
+    {
+        QFETCH(bool, solid);
+        Document doc;
+        Canvas canvas(&doc);
+        dxf::Entity* h = add_hatch(doc.modelspace(), solid, 0.05, {square(0, 0, 10), square(2, 6, 2), square(6, 2, 2)});
+        emit doc.entity_added(h);
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            canvas.scene->render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 10, 10));
+        }
+        const QColor white(Qt::white);
+        // The island centres, (3, 7) and (7, 3) in the drawing.
+        QCOMPARE(image.pixelColor(30, 70), white);
+        QCOMPARE(image.pixelColor(70, 30), white);
+        // Outside the islands, also inside the triangle their first corners make with the outline's.
+        for (const QPoint p : {QPoint(10, 90), QPoint(27, 27), QPoint(50, 50), QPoint(90, 10), QPoint(70, 70)})
+            QVERIFY2(image.pixelColor(p) != white, qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+    }
+};
+
+QTEST_MAIN(TestEntityLayer)
+#include "test_entity_layer.moc"
