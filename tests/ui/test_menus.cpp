@@ -97,6 +97,32 @@ class TestMenus : public QObject {
 private slots:
     void init() { test::use_private_settings(); }
 
+    // The dark style sheet draws the menus itself; a checked entry without an icon must still show
+    // its mark, and an unchecked one none.
+    void view_menu_check_marks_are_drawn()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMenu* m = menu(w, "Affichage");
+        for (const bool axes : {true, false}) {
+            w.action_show_axes->setChecked(axes);
+            m->popup(QPoint(100, 100));
+            QVERIFY(QTest::qWaitForWindowExposed(m));
+            const QImage shot = m->grab().toImage();
+            m->hide();
+            for (QAction* a : m->actions()) {
+                if (!a->isCheckable()) continue;
+                const QRect row = m->actionGeometry(a);
+                const QRgb background = shot.pixel(row.left() + 2, row.top());
+                int ink = 0;
+                for (int y = row.top(); y <= row.bottom(); ++y)
+                    for (int x = row.left() + 2; x < row.left() + 16; ++x) ink += shot.pixel(x, y) != background;
+                QVERIFY2((ink > 5) == a->isChecked(), qPrintable(a->text()));
+            }
+        }
+    }
+
     void menu_titles_in_order()
     {
         MainWindow w;
