@@ -453,6 +453,16 @@ void Canvas::mousePressEvent(QMouseEvent* event)
     QGraphicsView::mousePressEvent(event);
 }
 
+// The snap marker and the hover highlight follow the cursor: they go when it leaves the view.
+bool Canvas::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave) {
+        hide_snap_marker();
+        set_hovered(nullptr);
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 void Canvas::mouseMoveEvent(QMouseEvent* event)
 {
     settle_scene();

@@ -5,6 +5,7 @@
 #include "ui/canvas.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
@@ -64,6 +65,13 @@ private slots:
         QVERIFY(c.snap_marker->isVisible() && c.snap_label->isVisible());
         QCOMPARE(c.snap_marker->pos(), QPointF(100, 40));
         QCOMPARE(c.snap_label->toPlainText(), QString::fromUtf8("Extrémité"));
+        // The marker goes with the cursor when it leaves the view; the snapped point stays.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.viewport(), &leave);
+        QVERIFY(!c.snap_marker->isVisible() && !c.snap_label->isVisible());
+        QCOMPARE(*c.current_snap_pos, QPointF(100, 40));
+        move_near(c, {100, 40}, {4, -3});
+        QVERIFY(c.snap_marker->isVisible());
 
         // Farther than the 10-pixel tolerance at zoom 2 (5 units), with no grid node near either.
         c.zoom_by(2.0);
