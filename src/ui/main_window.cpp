@@ -419,7 +419,9 @@ bool MainWindow::action_save_dxf()
 
 bool MainWindow::action_save_dxf_as()
 {
-    QString path = QFileDialog::getSaveFileName(this, "Enregistrer DXF", QString(), "Fichiers DXF (*.dxf)");
+    // Starts on the open file, as a copy is most often saved beside it.
+    QString path = QFileDialog::getSaveFileName(this, "Enregistrer DXF", dxf_handler->current_filepath.value_or(QString()),
+                                                "Fichiers DXF (*.dxf)");
     if (path.isEmpty()) return false;
     if (!path.toLower().endsWith(".dxf")) path += ".dxf";
     return write_to(path);

@@ -33,7 +33,7 @@ void ModalScript::poll()
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) return;
         ++next_;
-        seen.push_back({dialog->windowTitle(), dialog->nameFilters().join(";")});
+        seen.push_back({dialog->windowTitle(), dialog->nameFilters().join(";"), dialog->directory().absolutePath()});
         if (f->path.isEmpty()) {
             dialog->reject();
         } else {

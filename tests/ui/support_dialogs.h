@@ -16,7 +16,8 @@ class ModalScript : public QObject {
 public:
     struct Seen {
         QString title;
-        QString text;   // a box's text, a file dialog's name filters
+        QString text;        // a box's text, a file dialog's name filters
+        QString directory;   // where a file dialog opened
     };
 
     ModalScript();

@@ -120,6 +120,8 @@ private slots:
             save.file(dir.filePath(QString("copie_%1").arg(v.name)));
             QVERIFY(w.action_save_dxf_as());
             QCOMPARE(save.seen.at(0).title, QString("Enregistrer DXF"));
+            // Beside the open file.
+            QCOMPARE(save.seen.at(0).directory, QDir(dir.path()).absolutePath());
             QCOMPARE(w.last_message(), QString::fromUtf8("Fichier DXF enregistré : ") + path);
             QCOMPARE(w.windowTitle(), QFileInfo(path).fileName() + kApp);
             // The drawing itself stays in its version, editable.
