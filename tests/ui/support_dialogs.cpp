@@ -46,7 +46,7 @@ void ModalScript::poll()
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return;
     ++next_;
-    seen.push_back({box->windowTitle(), box->text()});
+    seen.push_back({box->windowTitle(), box->text(), {}});
     if (QAbstractButton* b = box->button(std::get<QMessageBox::StandardButton>(step))) b->click();
     else box->reject();
 }
