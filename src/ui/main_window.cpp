@@ -346,8 +346,7 @@ bool MainWindow::write_to(const QString& path)
         const DXFHandler::Hold hold(*dxf_handler);
         document->save_dxf(path, settings::get_text("file/dxf_version"), busy.callback());
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, "Enregistrement impossible",
-                              "Impossible d'enregistrer le fichier :\n" + QString::fromUtf8(e.what()));
+        report_failure("Enregistrement impossible", "Impossible d'enregistrer le fichier :", e);
         return false;
     }
     dxf_handler->current_filepath = path;
@@ -356,9 +355,26 @@ bool MainWindow::write_to(const QString& path)
     return true;
 }
 
+void MainWindow::report_failure(const QString& title, const QString& lead, const std::exception& error)
+{
+    QMessageBox::critical(this, title, lead + "\n" + QString::fromUtf8(error.what()));
+}
+
 // Reads a file into the document with the wait cursor and progress; the drawing on screen stays
-// until the file has been read completely.
-void MainWindow::load_with_progress(const QString& path)
+// until the file has been read completely, and stays when it cannot be (the box `title` says why
+// under `lead`).
+bool MainWindow::load_with_progress(const QString& path, const QString& title, const QString& lead)
+{
+    try {
+        read_with_progress(path);
+    } catch (const std::exception& e) {
+        report_failure(title, lead, e);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::read_with_progress(const QString& path)
 {
     BusyProgress busy(this, "Lecture du fichier...");
     const DXFHandler::Hold hold(*dxf_handler);
@@ -370,10 +386,7 @@ void MainWindow::load_with_progress(const QString& path)
     };
     struct Restore {
         Canvas* canvas;
-        ~Restore()
-        {
-            canvas->build_progress = nullptr;
-        }
+        ~Restore() { canvas->build_progress = nullptr; }
     } restore{canvas};
     document->load_dxf(path, busy.callback());
 }
@@ -395,13 +408,7 @@ void MainWindow::action_open_dxf()
 
 bool MainWindow::open_path(const QString& path)
 {
-    try {
-        load_with_progress(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, "Ouverture impossible",
-                              "Impossible de lire le fichier :\n" + QString::fromUtf8(e.what()));
-        return false;
-    }
+    if (!load_with_progress(path, "Ouverture impossible", "Impossible de lire le fichier :")) return false;
     dxf_handler->current_filepath = path;
     refresh_title();
     canvas->zoom_extents();
@@ -440,13 +447,8 @@ void MainWindow::offer_recovery()
             when.toString("HH:mm") + QString::fromUtf8(" a été trouvée.\nVoulez-vous la récupérer ?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    try {
-        load_with_progress(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QString::fromUtf8("Récupération impossible"),
-                              "Impossible de relire la sauvegarde :\n" + QString::fromUtf8(e.what()));
+    if (!load_with_progress(path, QString::fromUtf8("Récupération impossible"), "Impossible de relire la sauvegarde :"))
         return;
-    }
     dxf_handler->current_filepath.reset();
     document->set_modified(true);
     refresh_title();

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,7 +130,9 @@ private:
     void update_check_marks();
     bool write_to(const QString& path);
     void start_autosave_from_settings();
-    void load_with_progress(const QString& path);
+    bool load_with_progress(const QString& path, const QString& title, const QString& lead);
+    void read_with_progress(const QString& path);
+    void report_failure(const QString& title, const QString& lead, const std::exception& error);
 
     std::unique_ptr<HistoryManager> history_;
     QString last_message_;
