@@ -72,9 +72,26 @@ double best_paint(korvel::Canvas& canvas, QImage& image, int runs, bool cached =
 std::size_t top_level_in_view(const korvel::Canvas& canvas)
 {
     const QRectF shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
-    std::size_t n = 0;
-    for (QGraphicsItem* item : korvel::entity_layer(canvas.scene).items_in(shown)) n += canvas.entity_from_item.count(item);
-    return n;
+    return korvel::entity_layer(canvas.scene).items_in(shown).size();
+}
+
+// The best processor time of `runs` paints of the entity layer alone over the view, without Qt's view around it.
+double best_layer_paint(korvel::Canvas& canvas, QImage& image, int runs, const char* profile_var)
+{
+    // Profiling one stage: OPEN_DISPLAY_LOOP_EXTENT or OPEN_DISPLAY_LOOP_WORK repeats its paint.
+    runs = std::max(runs, qEnvironmentVariableIntValue(profile_var));
+    const QRectF shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHints(canvas.renderHints());
+        p.setWorldTransform(canvas.viewportTransform());
+        const double c = cpu_s();
+        korvel::entity_layer(canvas.scene).paint(&p, shown, canvas.viewport());
+        best = std::min(best, cpu_s() - c);
+    }
+    return best;
 }
 
 }  // namespace
@@ -144,6 +161,7 @@ int main(int argc, char** argv)
     const double extent_full_s = best_paint(canvas, image, 3, false);
     std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) entités repeintes\n", extent_full_s * 1e3,
                 last_paint_cpu * 1e3);
+    std::printf("repeinte étendue     couche seule cpu %.1f ms\n", best_layer_paint(canvas, image, 3, "OPEN_DISPLAY_LOOP_EXTENT") * 1e3);
     const double extent_s = best_paint(canvas, image, 3);
     std::printf("repeinte étendue     %8.1f ms (cpu %.1f ms) image des entités gardée\n", extent_s * 1e3,
                 last_paint_cpu * 1e3);
@@ -164,6 +182,7 @@ int main(int argc, char** argv)
     const double work_full_s = best_paint(canvas, image, 5, false);
     std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n",
                 work_full_s * 1e3, last_paint_cpu * 1e3, shown);
+    std::printf("vue de travail       couche seule cpu %.1f ms\n", best_layer_paint(canvas, image, 5, "OPEN_DISPLAY_LOOP_WORK") * 1e3);
     const double work_s = best_paint(canvas, image, 5);
     std::printf("vue de travail       %8.1f ms (cpu %.1f ms) image des entités gardée\n", work_s * 1e3,
                 last_paint_cpu * 1e3);

@@ -34,7 +34,7 @@ void repaint_item(const QGraphicsItem* item)
     const QGraphicsItem* top = entity_top(item);
     const QRectF area = top->sceneBoundingRect();
     if (auto* scene = dynamic_cast<EntityScene*>(top->scene()); scene && scene->layer().contains(top))
-        scene->layer().invalidate(area);
+        scene->layer().changed(top, area);
     for (QGraphicsView* view : top->scene()->views()) {
         // Clipped in floating point first: far outside the view the pixels would not fit an int.
         const QRectF viewport = QRectF(view->viewport()->rect()).adjusted(-8, -8, 8, 8);
@@ -107,7 +107,28 @@ void EllipseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->drawPoint(r.center());
         return;
     }
-    NoSelectionFrame::paint(painter, option, widget);
+    if (spanAngle() != 360 * 16) {
+        NoSelectionFrame::paint(painter, option, widget);
+        return;
+    }
+    // A polygon of as many sides as the size in pixels needs: the engine would flatten the
+    // ellipse's curves finely at every paint. Strays less than a quarter of a pixel.
+    const double radius_px = std::max(std::abs(r.width()), std::abs(r.height())) / 2 * pixels_per_unit(option, painter);
+    const int n = int(std::clamp(std::ceil(5 * std::sqrt(radius_px)), 8.0, 1024.0));
+    const QPointF c = r.center();
+    const double rx = r.width() / 2, ry = r.height() / 2;
+    const double step = 2 * std::numbers::pi / n, cs = std::cos(step), sn = std::sin(step);
+    QVarLengthArray<QPointF, 128> points;
+    double x = 1, y = 0;
+    for (int k = 0; k < n; ++k) {
+        points.append(QPointF(c.x() + rx * x, c.y() + ry * y));
+        const double next_x = x * cs - y * sn;
+        y = x * sn + y * cs;
+        x = next_x;
+    }
+    painter->setPen(pen());
+    painter->setBrush(brush());
+    painter->drawPolygon(points.data(), int(points.size()));
 }
 
 QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
@@ -118,14 +139,25 @@ void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     const QPainterPath shape = path();
     const QRectF r = shape.controlPointRect();
     const bool filled = brush().style() != Qt::NoBrush;
-    if (std::max(r.width(), r.height()) * pixels_per_unit(option, painter) < 1.0 && !filled) {
+    const double ppu = pixels_per_unit(option, painter);
+    if (std::max(r.width(), r.height()) * ppu < 1.0 && !filled) {
         painter->setPen(pen());
         painter->drawPoint(r.center());
         return;
     }
-    painter->setPen(pen());
+    painter->setPen(stroke_pen());
     painter->setBrush(brush());
-    if (!draw_straight_path(painter, shape, filled)) NoSelectionFrame::paint(painter, option, widget);
+    if (!draw_flat_path(painter, shape, filled, ppu)) NoSelectionFrame::paint(painter, option, widget);
+}
+
+const QPen& PathItem::stroke_pen() const
+{
+    const QPen current = pen();
+    if (current != stroked_from_) {
+        stroked_from_ = current;
+        stroke_ = plain_thick_pen(current).value_or(current);
+    }
+    return stroke_;
 }
 
 QTransform GroupItem::content_transform(const QGraphicsItem* child)
@@ -245,19 +277,47 @@ std::optional<QPen> dot_pen(const QGraphicsItem* item)
     return std::nullopt;
 }
 
+// The pen of the dot that stands for a tiny group: its first visible content's.
+std::optional<QPen> group_dot_pen(const GroupItem& group)
+{
+    for (const auto& child : group.content())
+        if (child->isVisible())
+            if (auto pen = dot_pen(child.get())) return pen;
+    return std::nullopt;
+}
+
 }  // namespace
+
+ItemLook look_of(const QGraphicsItem& item)
+{
+    ItemLook look;
+    look.visible = item.isVisible();
+    const QRectF bounds = item.sceneBoundingRect();
+    const double size = std::max(bounds.width(), bounds.height());
+    if (dynamic_cast<const TextItem*>(&item)) {
+        // Lines under a pixel high are not drawn.
+        look.blank_size = TextItem::line_height() * std::sqrt(std::abs(item.sceneTransform().determinant()));
+    } else if (auto* hatch = dynamic_cast<const HatchItem*>(&item)) {
+        // A pattern under a few pixels is not drawn; a fill or a veil is.
+        if (hatch->brush().style() == Qt::NoBrush && !hatch->emphasis()) look.blank_size = size / 4;
+    } else if (auto* group = dynamic_cast<const GroupItem*>(&item)) {
+        look.dot = group_dot_pen(*group);
+        if (!look.dot) look.blank_size = size;
+    } else if (auto* shape = dynamic_cast<const QAbstractGraphicsShapeItem*>(&item)) {
+        if (shape->brush().style() == Qt::NoBrush) look.dot = shape->pen();
+    } else if (auto* line = dynamic_cast<const QGraphicsLineItem*>(&item)) {
+        look.dot = line->pen();
+    }
+    return look;
+}
 
 void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     // Below a pixel the whole content would land on one pixel: one dot, no walk of the content.
     if (std::max(bounds_.width(), bounds_.height()) * pixels_per_unit(option, painter) < 1.0) {
-        for (const auto& child : content()) {
-            if (!child->isVisible()) continue;
-            if (const auto pen = dot_pen(child.get())) {
-                painter->setPen(*pen);
-                painter->drawPoint(bounds_.center());
-                return;
-            }
+        if (const auto pen = group_dot_pen(*this)) {
+            painter->setPen(*pen);
+            painter->drawPoint(bounds_.center());
         }
         return;
     }

@@ -78,6 +78,11 @@ public:
     // points are enough for cosmetic pens and cost nothing.
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    // The pen the path is stroked with: the item's, made plain when that looks the same.
+    const QPen& stroke_pen() const;
+    mutable QPen stroked_from_, stroke_;
 };
 
 // The item of a block reference or a dimension. Its content items are held and painted by the

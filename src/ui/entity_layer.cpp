@@ -3,6 +3,7 @@
 #include <QGraphicsItem>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ void EntityLayer::add(QGraphicsItem* item)
 {
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
-    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized()});
+    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized(), std::nullopt});
     invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
@@ -193,25 +194,57 @@ std::vector<QGraphicsItem*> EntityLayer::items_in(const QRectF& rect) const
 void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) const
 {
     const QTransform view = painter->worldTransform();
+    const double scale = std::sqrt(std::abs(view.determinant()));
     // Cosmetic pens reach a few pixels past the geometry.
-    const double px = 4.0 / std::max(std::sqrt(std::abs(view.determinant())), 1e-300);
+    const double px = 4.0 / std::max(scale, 1e-300);
     QStyleOptionGraphicsItem option;
     // Most items draw in scene coordinates: the painter's transformation is set again only when
     // it changes, each change costing the engine a new set-up of its pen and brush.
     QTransform current = view;
-    for (std::uint32_t id : candidates(rect.adjusted(-px, -px, px, px))) {
-        QGraphicsItem* item = slots_[id].item;
-        if (!item->isVisible()) continue;
-        option.state = item->isSelected() ? QStyle::State_Selected : QStyle::State_None;
-        option.exposedRect = item->boundingRect();
-        const QTransform wanted = item->sceneTransform() * view;
+    auto set_transform = [&](const QTransform& wanted) {
         if (wanted != current || painter->worldTransform() != current) {
             painter->setWorldTransform(wanted);
             current = wanted;
         }
+    };
+    // The dots of tiny items following each other with one pen go to the engine together.
+    QVarLengthArray<QPointF, 256> dots;
+    const QPen* dot_pen = nullptr;
+    auto flush_dots = [&] {
+        if (dots.isEmpty()) return;
+        set_transform(view);
+        painter->setPen(*dot_pen);
+        painter->drawPoints(dots.data(), int(dots.size()));
+        dots.clear();
+    };
+    for (std::uint32_t id : candidates(rect.adjusted(-px, -px, px, px))) {
+        const Slot& slot = slots_[id];
+        if (!slot.look) slot.look = look_of(*slot.item);
+        const ItemLook& look = *slot.look;
+        if (!look.visible) continue;
+        if (look.dot && std::max(slot.bounds.width(), slot.bounds.height()) * scale < 1.0) {
+            if (dot_pen && *dot_pen != *look.dot) flush_dots();
+            dot_pen = &*look.dot;
+            dots.append(slot.bounds.center());
+            continue;
+        }
+        if (look.blank_size > 0 && look.blank_size * scale < 1.0) continue;
+        flush_dots();
+        QGraphicsItem* item = slot.item;
+        option.state = item->isSelected() ? QStyle::State_Selected : QStyle::State_None;
+        const QTransform placed = item->sceneTransform();
+        set_transform(placed.isIdentity() ? view : placed * view);
         item->paint(painter, &option, widget);
     }
+    flush_dots();
     painter->setWorldTransform(view);
+}
+
+void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)
+{
+    if (const auto it = index_.find(const_cast<QGraphicsItem*>(item)); it != index_.end())
+        slots_[it->second].look.reset();
+    invalidate(scene_rect);
 }
 
 void EntityLayer::invalidate(const QRectF& scene_rect)

@@ -9,10 +9,12 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPen>
 #include <QRectF>
 #include <QTransform>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,18 @@ class QPainter;
 class QWidget;
 
 namespace korvel {
+
+// What the layer keeps of an item so that, small in the view, it is painted without reading the
+// item: a drawing seen whole is mostly such items, scattered in memory.
+struct ItemLook {
+    bool visible = true;
+    // Under a pixel (its scene bounds), the item shows as a dot of this pen; none: as itself.
+    std::optional<QPen> dot;
+    // The item paints nothing while this scene length is under a pixel (0: never blank).
+    double blank_size = 0;
+};
+// Defined with the entity items, which know how each kind shows when small.
+ItemLook look_of(const QGraphicsItem& item);
 
 class EntityLayer {
 public:
@@ -44,12 +58,16 @@ public:
     void paint_cached(QPainter* painter, const QRectF& rect, QWidget* viewport);
     // An item of the layer changed within `scene_rect`; everything when null.
     void invalidate(const QRectF& scene_rect = {});
+    // `item` (of the layer) changed how it looks, within `scene_rect`.
+    void changed(const QGraphicsItem* item, const QRectF& scene_rect);
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
 
 private:
     struct Slot {
         QGraphicsItem* item = nullptr;
         QRectF bounds;
+        // Read from the item when first painted, forgotten when it changes.
+        mutable std::optional<ItemLook> look;
     };
     // Moves the kept image along a pan to `view`; it stays out of date when that is no pan.
     void follow_pan(const QTransform& view);

@@ -236,7 +236,7 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     auto fill = [&](const QBrush& b) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(b);
-        if (!draw_straight_path(painter, boundary, true)) painter->drawPath(boundary);
+        if (!draw_flat_path(painter, boundary, true, ppu)) painter->drawPath(boundary);
     };
     if (brush().style() != Qt::NoBrush) fill(brush());
     const bool has_pattern = source_ || !lines_.empty();

@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 
 #include "dxf/entities.h"
+#include "dxf/structure.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -20,6 +21,32 @@ using test::square;
 namespace {
 
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
+
+// Whether one of the pixels around `at` shows `color` (its nearest among `color` and `others`)
+// rather than the white background.
+bool shows(const QImage& image, QPoint at, const QColor& color, const QList<QColor>& others)
+{
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(at + QPoint(dx, dy));
+            if (distance(c, Qt::white) < 60) continue;
+            bool nearest = true;
+            for (const QColor& other : others) nearest = nearest && distance(c, color) < distance(c, other);
+            if (nearest) return true;
+        }
+    return false;
+}
+
+bool blank(const QImage& image, QPoint at)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (image.pixelColor(at + QPoint(dx, dy)) != QColor(Qt::white)) return false;
+    return true;
+}
 
 // A canvas on screen over its own document.
 struct Shown {
@@ -80,6 +107,60 @@ private slots:
             const QImage followed = canvas.grab().toImage();
             QCOMPARE(followed, full_repaint());
         }
+    }
+
+    // Items under a pixel are painted as dots from what the layer keeps of them: a change of
+    // colour, a highlight and a hidden layer reach the dots, in the kept image as in a full repaint.
+    void tiny_items_follow_their_changes()
+    {
+        Shown shown;
+        Document& doc = shown.doc;
+        Canvas& canvas = shown.canvas;
+        canvas.show_grid = false;
+        canvas.setBackgroundBrush(Qt::white);
+        canvas.setRenderHint(QPainter::Antialiasing, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        dxf::Entity* layer = doc.dxf_doc().layers()->add("TINY");
+        layer->set_int(62, 1, "AcDbLayerTableRecord");
+        dxf::Layout& block = dxf::new_block(doc.dxf_doc(), "B");
+        dxf::add_line(block, v(0, 0), v(0.2, 0.1));
+        dxf::Layout& msp = doc.modelspace();
+        const std::vector<dxf::Entity*> entities = {
+            dxf::add_line(msp, v(100, 100), v(100.2, 100.1)),
+            dxf::add_circle(msp, v(300, 100), 0.1),
+            dxf::add_lwpolyline(msp, {{500, 100}, {500.2, 100}, {500.2, 100.2, 0, 0, 0.5}}),
+            dxf::add_blockref(msp, "B", v(700, 100)),
+        };
+        std::vector<QPointF> centres = {{100.1, 100.05}, {300, 100}, {500.1, 100.1}, {700.1, 100.05}};
+        for (dxf::Entity* e : entities) e->set_layer("TINY");
+        // A large line keeps the view's extent.
+        dxf::add_line(msp, v(0, 0), v(800, 200));
+        emit doc.document_loaded();
+        canvas.fitInView(QRectF(0, 0, 800, 200), Qt::KeepAspectRatio);
+        QCoreApplication::processEvents();
+
+        const QColor red(255, 0, 0), green(0, 255, 0), selection = theme::color("selection");
+        auto check = [&](const QColor& color, const QList<QColor>& others, int only = -1) {
+            const QImage kept = canvas.grab().toImage();
+            entity_layer(canvas.scene).invalidate();
+            QCOMPARE(canvas.grab().toImage(), kept);
+            for (int i = 0; i < int(entities.size()); ++i) {
+                const QPoint at = canvas.mapFromScene(centres[std::size_t(i)]);
+                if (only < 0 || only == i) QVERIFY2(shows(kept, at, color, others), qPrintable(QString::number(i)));
+                else QVERIFY2(shows(kept, at, green, {red, selection}), qPrintable(QString::number(i)));
+            }
+        };
+        check(red, {green, selection});
+        layer->set_int(62, 3, "AcDbLayerTableRecord");
+        canvas.update_styles();
+        check(green, {red, selection});
+        canvas.highlight(canvas.items_map.at(entities[2]));
+        check(selection, {red, green}, 2);
+        canvas.update_styles();
+        layer->set_int(62, -3, "AcDbLayerTableRecord");
+        canvas.update_layer_states();
+        const QImage hidden = canvas.grab().toImage();
+        for (const QPointF c : centres) QVERIFY(blank(hidden, canvas.mapFromScene(c)));
     }
 
     // On screen, a loaded drawing is painted before its items join Qt's scene; picking, changes

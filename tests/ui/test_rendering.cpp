@@ -3,6 +3,7 @@
 #include "support_hatch.h"
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
+#include "ui/entity_layer.h"
 #include "ui/entity_style.h"
 #include "ui/theme.h"
 
@@ -12,12 +13,14 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 
 using namespace korvel;
@@ -67,6 +70,80 @@ class TestRendering : public QObject {
 private slots:
     void initTestCase() { test::use_private_settings(); }
     void init() { theme::set_current("light"); }
+
+    // Curves cut into segments by their size on screen and pens of a few pixels stroked plainly
+    // draw what the engine draws from the item's own path and pen, to a fraction of a pixel.
+    void strokes_look_as_the_engine_draws_them_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("width");
+        for (const char* type : {"circle", "arc", "bulge", "rectangle"})
+            for (double size : {3.0, 40.0, 400.0})
+                for (double width : {0.0, 1.9, 2.6})
+                    QTest::addRow("%s %g px, pen %g", type, size, width) << QString(type) << size << width;
+    }
+    void strokes_look_as_the_engine_draws_them()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, size);
+        QFETCH(double, width);
+        const double r = size / 2;
+        std::unique_ptr<QGraphicsItem> item;
+        QPainterPath reference;
+        if (type == "circle") {
+            item = std::make_unique<EllipseItem>(-r, -r, 2 * r, 2 * r);
+            reference.addEllipse(QRectF(-r, -r, 2 * r, 2 * r));
+        } else {
+            if (type == "arc") reference = arc_path(QPointF(0, 0), r, 20, 250);
+            if (type == "bulge") {
+                reference.moveTo(-r, 0);
+                bulge_arc_to(reference, QPointF(-r, 0), QPointF(r, 0), 0.7);
+                reference.lineTo(r, r * 0.8);
+            }
+            if (type == "rectangle") reference.addRect(QRectF(-r, -r * 0.6, 2 * r, 1.2 * r));
+            item = std::make_unique<PathItem>(reference);
+        }
+        QPen pen(QColor(20, 40, 200), width);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        static_cast<QAbstractGraphicsShapeItem*>(item.get())->setPen(pen);
+
+        const int side = int(size) + 40;
+        auto image = [&](const std::function<void(QPainter&)>& draw) {
+            QImage im(side, side, QImage::Format_ARGB32_Premultiplied);
+            im.fill(Qt::white);
+            QPainter p(&im);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(side / 2.0 + 0.3, side / 2.0 + 0.2);
+            draw(p);
+            return im;
+        };
+        const QImage drawn = image([&](QPainter& p) {
+            QStyleOptionGraphicsItem option;
+            item->paint(&p, &option, nullptr);
+        });
+        const QImage expected = image([&](QPainter& p) {
+            p.setPen(pen);
+            p.drawPath(reference);
+        });
+        // The darkness of each image, and where they differ by more than a faint edge.
+        double ink_drawn = 0, ink_expected = 0;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int a = 255 - qRed(drawn.pixel(x, y)), b = 255 - qRed(expected.pixel(x, y));
+                ink_drawn += a, ink_expected += b;
+                inked += b > 0;
+                differing += std::abs(a - b) > 128;
+            }
+        QVERIFY(inked > 0);
+        // Square corners of a thick pen add up to a pixel's ink or two on a shape of a few pixels.
+        QVERIFY2(std::abs(ink_drawn - ink_expected) <= 0.05 * ink_expected + 255 * 2,
+                 qPrintable(QString("%1 %2").arg(ink_drawn).arg(ink_expected)));
+        QVERIFY2(differing <= std::max(2, inked / 25), qPrintable(QString("%1 of %2").arg(differing).arg(inked)));
+    }
 
     void arc_spans_data()
     {
