@@ -5,6 +5,7 @@
 #include "entity_items.h"
 #include "entity_layer.h"
 #include "entity_style.h"
+#include "scene_build.h"
 
 #include "core/document.h"
 #include "dxf/drawing.h"
@@ -19,13 +20,6 @@
 namespace korvel {
 
 namespace {
-
-void report_failure(const dxf::Entity& entity, const char* error)
-{
-    qWarning().noquote() << QString::fromUtf8("Affichage impossible pour %1 : %2")
-                                .arg(QString::fromUtf8(entity.type().data(), qsizetype(entity.type().size())),
-                                     QString::fromUtf8(error));
-}
 
 // While many entity items change, their repaint requests are dropped; the whole view is
 // repainted once at the end instead of merging thousands of rectangles.
@@ -168,59 +162,37 @@ void Canvas::populate_scene()
     // The scene rectangle is set from the drawing's extent before any item joins the scene:
     // Qt's spatial index is cut along that rectangle.
     const BatchRepaint batch(viewport());
-    std::vector<std::pair<dxf::Entity*, QGraphicsItem*>> built;
-    built.reserve(document->modelspace().entities().size());
-    QRectF extent;
-    BlockContents contents;
-    TextWidths widths;
-    PenCache pens;
-    const StyleOptions style{lineweight_px_per_mm, std::nullopt, &pens};
-    const auto& entities = document->modelspace().entities();
     // Building the items is most of the time; handing them to the entity layer the rest.
-    auto tick = [this](std::size_t i, std::size_t n, double from, double span) {
-        if (build_progress && (i & 0x3FFF) == 0 && n > 0) build_progress(from + span * double(i) / double(n));
-    };
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        tick(i, entities.size(), 0.0, 0.8);
-        dxf::Entity* entity = entities[i];
-        if (!entity->alive()) continue;
-        QGraphicsItem* item = nullptr;
-        try {
-            item = build_entity_item(*entity, style, &contents, &widths);
-        } catch (const std::exception& e) {
-            report_failure(*entity, e.what());
-        }
-        if (!item) continue;
-        built.emplace_back(entity, item);
-        extent = extent.united(item->sceneBoundingRect());
-    }
+    std::function<void(double)> building;
+    if (build_progress) building = [this](double fraction) { build_progress(0.8 * fraction); };
+    BuiltItems built = build_scene_items(document->modelspace().entities(), lineweight_px_per_mm, building);
+    const QRectF& extent = built.extent;
     if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
     // Qt would cut the index into about one leaf per item: with most items crossing several
     // leaves that costs hundreds of megabytes for a large drawing. A few dozen items a leaf
     // keep window queries as fast.
-    const double leaves = std::max(1.0, double(built.size()) / 32.0);
+    const double leaves = std::max(1.0, double(built.items.size()) / 32.0);
     scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
-    entity_layer(scene).clear();
-    entity_layer(scene).reserve(extent, built.size());
-    items_map.reserve(items_map.size() + built.size());
-    entity_from_item.reserve(entity_from_item.size() + built.size());
+    if (build_progress) build_progress(0.8);
+    items_map.reserve(items_map.size() + built.items.size());
+    entity_from_item.reserve(entity_from_item.size() + built.items.size());
     // On screen, the first frame is painted from the entity layer alone: the items join Qt's
     // scene (its index, picking, selection) once it is shown, or before anything needs them.
-    unsettled_.reserve(built.size());
-    for (std::size_t i = 0; i < built.size(); ++i) {
-        tick(i, built.size(), 0.8, 0.2);
-        const auto [entity, item] = built[i];
-        if (items_map.count(entity)) {
+    unsettled_.reserve(built.items.size());
+    std::vector<std::pair<QGraphicsItem*, QRectF>> layered;
+    layered.reserve(built.items.size());
+    for (const auto& [entity, item, bounds] : built.items) {
+        if (!items_map.emplace(entity, item).second) {
             delete item;
             continue;
         }
-        item->setFlag(QGraphicsItem::ItemHasNoContents);
-        entity_layer(scene).add(item);
-        unsettled_.push_back(item);
-        items_map.emplace(entity, item);
         entity_from_item.emplace(item, entity);
-        apply_layer_state(entity, item);
+        unsettled_.push_back(item);
+        layered.emplace_back(item, bounds);
     }
+    entity_layer(scene).clear();
+    entity_layer(scene).reserve(extent, layered.size());
+    entity_layer(scene).add(layered);
     if (!isVisible()) settle_scene();
 }
 

@@ -303,11 +303,17 @@ double TextItem::line_height()
     return h;
 }
 
+TextWidths::TextWidths() : font_(TextItem::font())
+{
+    // Setting a property detaches the copy from the shared font.
+    font_.setPointSizeF(TextItem::font().pointSizeF());
+}
+
 double TextWidths::width(const QString& line)
 {
     const auto it = widths_.constFind(line);
     if (it != widths_.cend()) return *it;
-    return *widths_.insert(line, QFontMetricsF(TextItem::font()).horizontalAdvance(line));
+    return *widths_.insert(line, QFontMetricsF(font_).horizontalAdvance(line));
 }
 
 TextItem::TextItem(const QString& text, QGraphicsItem* parent, TextWidths* widths) : QGraphicsItem(parent)
