@@ -174,25 +174,34 @@ void Canvas::populate_scene()
     const double leaves = std::max(1.0, double(built.items.size()) / 32.0);
     scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
     if (build_progress) build_progress(0.8);
-    items_map.reserve(items_map.size() + built.items.size());
-    entity_from_item.reserve(entity_from_item.size() + built.items.size());
+    // The maps are filled on another thread while this one hands the items to the entity layer.
+    std::vector<std::size_t> repeated;
+    auto fill_maps = [&] {
+        items_map.reserve(items_map.size() + built.items.size());
+        entity_from_item.reserve(entity_from_item.size() + built.items.size());
+        for (std::size_t i = 0; i < built.items.size(); ++i) {
+            QGraphicsItem* item = built.items[i].first;
+            if (items_map.emplace(built.entities[i], item).second) entity_from_item.emplace(item, built.entities[i]);
+            else repeated.push_back(i);
+        }
+    };
     // On screen, the first frame is painted from the entity layer alone: the items join Qt's
     // scene (its index, picking, selection) once it is shown, or before anything needs them.
-    unsettled_.reserve(built.items.size());
-    std::vector<std::pair<QGraphicsItem*, QRectF>> layered;
-    layered.reserve(built.items.size());
-    for (const auto& [entity, item, bounds] : built.items) {
-        if (!items_map.emplace(entity, item).second) {
-            delete item;
-            continue;
-        }
-        entity_from_item.emplace(item, entity);
-        unsettled_.push_back(item);
-        layered.emplace_back(item, bounds);
+    auto fill_layer = [&] {
+        unsettled_.reserve(unsettled_.size() + built.items.size());
+        for (const auto& [item, bounds] : built.items) unsettled_.push_back(item);
+        entity_layer(scene).clear();
+        entity_layer(scene).reserve(extent, built.items.size());
+        entity_layer(scene).add(built.items);
+    };
+    run_beside(fill_maps, fill_layer, built.items.size() >= THREADED_BUILD_MIN);
+    // An entity listed twice keeps its first item.
+    for (const std::size_t i : repeated) {
+        QGraphicsItem* item = built.items[i].first;
+        entity_layer(scene).remove(item);
+        unsettled_.erase(std::find(unsettled_.begin(), unsettled_.end(), item));
+        delete item;
     }
-    entity_layer(scene).clear();
-    entity_layer(scene).reserve(extent, layered.size());
-    entity_layer(scene).add(layered);
     if (!isVisible()) settle_scene();
 }
 

@@ -30,9 +30,8 @@ namespace {
 constexpr std::size_t CHUNK = 512;
 
 struct Chunk {
-    std::vector<BuiltItem> items;
+    BuiltItems built;
     std::vector<std::pair<const dxf::Entity*, std::string>> failures;
-    QRectF extent;
 };
 
 // What one thread builds with: the caches are its own, as nothing in them is locked.
@@ -42,7 +41,8 @@ public:
 
     void build(const std::vector<dxf::Entity*>& entities, std::size_t from, std::size_t to, Chunk& out)
     {
-        out.items.reserve(to - from);
+        out.built.entities.reserve(to - from);
+        out.built.items.reserve(to - from);
         for (std::size_t i = from; i < to; ++i) {
             dxf::Entity* entity = entities[i];
             if (!entity->alive()) continue;
@@ -58,8 +58,9 @@ public:
                 continue;
             }
             const QRectF bounds = item->sceneBoundingRect();
-            out.items.push_back(BuiltItem{entity, item, bounds});
-            out.extent = out.extent.united(bounds);
+            out.built.entities.push_back(entity);
+            out.built.items.emplace_back(item, bounds);
+            out.built.extent = out.built.extent.united(bounds);
         }
     }
 
@@ -103,14 +104,28 @@ BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double p
 
     BuiltItems out;
     std::size_t total = 0;
-    for (const Chunk& chunk : chunks) total += chunk.items.size();
+    for (const Chunk& chunk : chunks) total += chunk.built.items.size();
+    out.entities.reserve(total);
     out.items.reserve(total);
     for (Chunk& chunk : chunks) {
         for (const auto& [entity, error] : chunk.failures) report_failure(*entity, error.c_str());
-        out.items.insert(out.items.end(), chunk.items.begin(), chunk.items.end());
-        out.extent = out.extent.united(chunk.extent);
+        out.entities.insert(out.entities.end(), chunk.built.entities.begin(), chunk.built.entities.end());
+        out.items.insert(out.items.end(), chunk.built.items.begin(), chunk.built.items.end());
+        out.extent = out.extent.united(chunk.built.extent);
     }
     return out;
+}
+
+void run_beside(const std::function<void()>& aside, const std::function<void()>& here, bool threaded)
+{
+    if (!threaded) {
+        aside();
+        here();
+        return;
+    }
+    auto other = std::async(std::launch::async, aside);
+    here();
+    other.get();
 }
 
 }  // namespace korvel

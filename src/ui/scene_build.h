@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QGraphicsItem;
@@ -16,16 +17,11 @@ namespace korvel {
 // Prints "Affichage impossible pour {type} : {error}" for an entity whose item failed.
 void report_failure(const dxf::Entity& entity, const char* error);
 
-struct BuiltItem {
-    dxf::Entity* entity;
-    QGraphicsItem* item;
-    // Its scene bounds, read while it was built.
-    QRectF bounds;
-};
-
 struct BuiltItems {
     // In the order of the entities; entities that failed, are dead or not drawn have none.
-    std::vector<BuiltItem> items;
+    std::vector<dxf::Entity*> entities;
+    // The item of each of those entities and its scene bounds, read while it was built.
+    std::vector<std::pair<QGraphicsItem*, QRectF>> items;
     // The union of the bounds.
     QRectF extent;
 };
@@ -39,5 +35,9 @@ inline constexpr std::size_t THREADED_BUILD_MIN = 2000;
 // calling thread with the fraction built; `threads` above 1 allows a second thread.
 BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double px_per_mm,
                              const std::function<void(double)>& progress, int threads = 2);
+
+// Runs `aside` on another thread while `here` runs on this one when `threaded`, else one after
+// the other; returns once both are done. An exception of `aside` is thrown again here.
+void run_beside(const std::function<void()>& aside, const std::function<void()>& here, bool threaded);
 
 }  // namespace korvel

@@ -118,7 +118,7 @@ struct Built {
     BuiltItems built;
     ~Built()
     {
-        for (const BuiltItem& b : built.items) delete b.item;
+        for (const auto& [item, bounds] : built.items) delete item;
     }
 };
 
@@ -160,22 +160,23 @@ private slots:
         std::vector<double> steps;
         Built one{build_scene_items(all, SCREEN_PX_PER_MM, {}, 1)};
         Built two{build_scene_items(all, SCREEN_PX_PER_MM, [&](double f) { steps.push_back(f); }, 2)};
-        QCOMPARE(one.built.items.size(), entities.size());
+        QCOMPARE(one.built.entities.size(), entities.size());
+        QCOMPARE(two.built.entities.size(), entities.size());
         QCOMPARE(two.built.items.size(), entities.size());
         QCOMPARE(two.built.extent, one.built.extent);
         int hidden = 0, locked = 0, dashed = 0;
         for (std::size_t i = 0; i < entities.size(); ++i) {
-            const BuiltItem& a = one.built.items[i];
-            const BuiltItem& b = two.built.items[i];
-            QCOMPARE(a.entity, entities[i]);
-            QCOMPARE(b.entity, entities[i]);
-            QCOMPARE(b.bounds, b.item->sceneBoundingRect());
-            QCOMPARE(describe(*b.item), describe(*a.item));
+            QCOMPARE(one.built.entities[i], entities[i]);
+            QCOMPARE(two.built.entities[i], entities[i]);
+            const auto& [a, a_bounds] = one.built.items[i];
+            const auto& [b, b_bounds] = two.built.items[i];
+            QCOMPARE(b_bounds, b->sceneBoundingRect());
+            QCOMPARE(describe(*b), describe(*a));
             // What joining the canvas asks of an item is already done.
-            QVERIFY(b.item->flags() & QGraphicsItem::ItemHasNoContents);
-            hidden += !b.item->isVisible();
-            locked += !(b.item->flags() & QGraphicsItem::ItemIsSelectable);
-            if (auto* line = dynamic_cast<const QGraphicsLineItem*>(b.item))
+            QVERIFY(b->flags() & QGraphicsItem::ItemHasNoContents);
+            hidden += !b->isVisible();
+            locked += !(b->flags() & QGraphicsItem::ItemIsSelectable);
+            if (auto* line = dynamic_cast<const QGraphicsLineItem*>(b))
                 dashed += line->pen().style() == Qt::CustomDashLine;
         }
         // The drawing's layer states and linetypes were all met.
