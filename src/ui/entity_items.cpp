@@ -643,7 +643,7 @@ private:
     QGraphicsItem* shared_insert(const dxf::Entity& e)
     {
         const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
-        const QColor color = get_entity_color(e);
+        const QColor color = get_entity_color(e, style_.layers);
         const QPen pen = entity_pen(e, color, style_);
         if (GroupItem* same = block ? contents_->find(block, pen, color) : nullptr) {
             auto group = std::make_unique<GroupItem>();

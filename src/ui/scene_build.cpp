@@ -37,7 +37,7 @@ struct Chunk {
 // What one thread builds with: the caches are its own, as nothing in them is locked.
 class ChunkBuilder {
 public:
-    explicit ChunkBuilder(double px_per_mm) : style_{px_per_mm, std::nullopt, &pens_} {}
+    explicit ChunkBuilder(double px_per_mm) : style_{px_per_mm, std::nullopt, &pens_, &layers_} {}
 
     void build(const std::vector<dxf::Entity*>& entities, std::size_t from, std::size_t to, Chunk& out)
     {
@@ -51,7 +51,7 @@ public:
                 item = build_entity_item(*entity, style_, &contents_, &widths_);
                 if (!item) continue;
                 item->setFlags(item->flags() | QGraphicsItem::ItemHasNoContents);
-                apply_layer_state(*entity, item);
+                apply_layer_state(*entity, item, &layers_);
             } catch (const std::exception& e) {
                 delete item;
                 out.failures.emplace_back(entity, e.what());
@@ -68,6 +68,7 @@ private:
     BlockContents contents_;
     TextWidths widths_;
     PenCache pens_;
+    LayerCache layers_;
     const StyleOptions style_;
 };
 
