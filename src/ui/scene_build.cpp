@@ -83,12 +83,14 @@ BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double p
     auto report = [&] {
         if (progress && !chunks.empty()) progress(double(done.load()) / double(chunks.size()));
     };
+    // Only the calling thread reports, every few runs of its own.
     auto run = [&](bool reports) {
         ChunkBuilder builder(px_per_mm);
-        for (std::size_t c; (c = next.fetch_add(1)) < chunks.size();) {
+        if (reports) report();
+        for (std::size_t c, own = 1; (c = next.fetch_add(1)) < chunks.size(); ++own) {
             builder.build(entities, c * CHUNK, std::min(n, (c + 1) * CHUNK), chunks[c]);
             done.fetch_add(1);
-            if (reports && c % 32 == 0) report();
+            if (reports && own % 16 == 0) report();
         }
     };
     if (threads > 1 && n >= THREADED_BUILD_MIN) {

@@ -4,6 +4,7 @@
 #include "ui/canvas.h"
 #include "ui/entity_items.h"
 #include "ui/entity_layer.h"
+#include "ui/entity_style.h"
 #include "ui/scene_build.h"
 #include "ui/theme.h"
 
@@ -151,7 +152,8 @@ private slots:
         Messages::list().clear();
     }
 
-    // Two threads build the same items as one, in the drawing's order, and say how far they are.
+    // Two threads build the same items as one, in the drawing's order, and say how far they are;
+    // the same as an entity added alone gets.
     void two_threads_build_what_one_builds()
     {
         Document doc;
@@ -172,6 +174,10 @@ private slots:
             const auto& [b, b_bounds] = two.built.items[i];
             QCOMPARE(b_bounds, b->sceneBoundingRect());
             QCOMPARE(describe(*b), describe(*a));
+            const std::unique_ptr<QGraphicsItem> alone(build_entity_item(*entities[i], StyleOptions{}));
+            apply_layer_state(*entities[i], alone.get());
+            alone->setFlag(QGraphicsItem::ItemHasNoContents);
+            QCOMPARE(describe(*b), describe(*alone));
             // What joining the canvas asks of an item is already done.
             QVERIFY(b->flags() & QGraphicsItem::ItemHasNoContents);
             hidden += !b->isVisible();
