@@ -73,8 +73,7 @@ std::size_t top_level_in_view(const korvel::Canvas& canvas)
 {
     const QRectF shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
     std::size_t n = 0;
-    for (QGraphicsItem* item : canvas.scene->items(shown, Qt::IntersectsItemBoundingRect))
-        if (!item->parentItem() && canvas.entity_from_item.count(item)) ++n;
+    for (QGraphicsItem* item : korvel::entity_layer(canvas.scene).items_in(shown)) n += canvas.entity_from_item.count(item);
     return n;
 }
 
@@ -125,7 +124,7 @@ int main(int argc, char** argv)
     settle.start();
     const double settle_cpu = cpu_s();
     QApplication::processEvents();
-    canvas.scene->items(QRectF(0, 0, 1, 1));
+    canvas.entity_at(QPointF(0, 0));
     const double settle_s = double(settle.nsecsElapsed()) / 1e9, settled_cpu = cpu_s() - settle_cpu;
     image.save(QString::fromLocal8Bit(argv[1]) + ".png");
 

@@ -1,7 +1,7 @@
 #include "reader.h"
 
 #include "encoding.h"
-#include "tokenizer.h"
+#include "token_source.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -394,7 +394,7 @@ private:
         d_->extra_sections.push_back(std::move(raw));
     }
 
-    Tokenizer tok_;
+    TokenSource tok_;
     Token t_;
     bool have_ = false;
     std::unique_ptr<Drawing> d_;

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ namespace korvel {
 
 Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost(doc, new EntityScene(this))
 {
+    // Qt's index would hold the few overlay and preview items only: the entity items are found
+    // through the entity layer (see EntityRoot).
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(scene);
     setRenderHint(QPainter::Antialiasing);
     setDragMode(QGraphicsView::NoDrag);
@@ -111,6 +115,7 @@ void Canvas::on_document_loaded()
     highlighted_.clear();
     for (QGraphicsItem* item : std::exchange(unsettled_, {})) delete item;
     scene->clear();
+    entity_root_ = nullptr;
     entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
     zoom_window_origin_.reset();
@@ -497,7 +502,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         set_hovered(nullptr);
         emit mouse_moved(raw);
         current_tool->mouseMoveEvent(event);
-        QGraphicsView::mouseMoveEvent(event);
+        move_view(event);
         return;
     }
     const double z = zoom();
@@ -526,7 +531,29 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
     emit mouse_moved(*current_snap_pos);
     // A handle drag of the editing overlay takes the move here once overlays exist.
     if (current_tool) current_tool->mouseMoveEvent(event);
-    QGraphicsView::mouseMoveEvent(event);
+    move_view(event);
+}
+
+void Canvas::move_view(QMouseEvent* event)
+{
+    if (dragMode() != QGraphicsView::RubberBandDrag || !(event->buttons() & Qt::LeftButton)) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    // Qt's rubber band unselects the entity items it cannot see before the band selects them
+    // again: the move announces one selection change, and only when the selection changed.
+    auto selection = [this] {
+        QList<QGraphicsItem*> items = scene->selectedItems();
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    const QList<QGraphicsItem*> before = selection();
+    {
+        const QSignalBlocker quiet(scene);
+        QGraphicsView::mouseMoveEvent(event);
+        select_in_rubber_band();
+    }
+    if (selection() != before) emit scene->selectionChanged();
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event)

@@ -214,6 +214,13 @@ private:
     // Whatever asks the scene about entity items, or changes them, calls it first.
     void settle_scene() const;
     void remove_entity_item(dxf::Entity* entity);
+    // The parent of the entity items, made when the first one joins the scene.
+    QGraphicsItem* entity_root() const;
+    // Selects what the view's rubber band meets in its selection mode: Qt's own rubber band does
+    // not see the entity items (see EntityRoot).
+    void select_in_rubber_band();
+    // Hands a mouse move to QGraphicsView, its rubber band selecting the entity items.
+    void move_view(QMouseEvent* event);
     // Grows the scene rectangle to hold `rect`; Qt's spatial index is built on that rectangle.
     void grow_scene_rect(const QRectF& rect);
     MainWindow* main_window() const;
@@ -225,7 +232,8 @@ private:
     void finish_current_tool();
     bool forward_to_command_line(QKeyEvent* event);
 
-    std::vector<dxf::Entity*> distinct_entities(const QList<QGraphicsItem*>& items) const;
+    std::vector<dxf::Entity*> entities_meeting(QPointF position, double half, Qt::ItemSelectionMode mode,
+                                               bool first_only = false) const;
     // Restyles the entity's item to its own colours, the selection colour when it is selected.
     void restyle(dxf::Entity* entity) const;
 
@@ -242,6 +250,7 @@ private:
     // Items of a loaded drawing, in the drawing's order, painted by the entity layer but not yet
     // in Qt's scene: a canvas on screen shows the drawing before Qt indexes its items.
     mutable std::vector<QGraphicsItem*> unsettled_;
+    mutable QGraphicsItem* entity_root_ = nullptr;
     bool settle_queued_ = false;
 
     std::optional<QPointF> zoom_window_origin_;

@@ -2,6 +2,7 @@
 #include "canvas.h"
 
 #include "entity_items.h"
+#include "entity_layer.h"
 #include "main_window.h"
 #include "theme.h"
 
@@ -66,49 +67,53 @@ QRectF square_about(QPointF p, double half) { return {p.x() - half, p.y() - half
 
 }  // namespace
 
-// From each item, the climb stops at the first mapped one; its entity counts when it is alive,
-// its item visible, and it is not listed yet.
-std::vector<dxf::Entity*> Canvas::distinct_entities(const QList<QGraphicsItem*>& items) const
+// The entities of the entity items meeting the square of half-side `half` about the position in
+// `mode`, topmost first; only alive entities of visible items count.
+std::vector<dxf::Entity*> Canvas::entities_meeting(QPointF position, double half, Qt::ItemSelectionMode mode,
+                                                   bool first_only) const
 {
+    settle_scene();
+    const QRectF area = square_about(position, half);
+    const std::vector<QGraphicsItem*> items = entity_layer(scene).items_in(area);
     std::vector<dxf::Entity*> out;
-    for (QGraphicsItem* item : items) {
-        for (QGraphicsItem* it = item; it; it = it->parentItem()) {
-            const auto found = entity_from_item.find(it);
-            if (found == entity_from_item.end()) continue;
-            dxf::Entity* e = found->second;
-            if (e->alive() && it->isVisible() && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
-            break;
-        }
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const auto found = entity_from_item.find(*it);
+        if (found == entity_from_item.end() || !found->second->alive() || !meets_item(*it, area, mode)) continue;
+        out.push_back(found->second);
+        if (first_only) break;
     }
     return out;
 }
 
 std::vector<dxf::Entity*> Canvas::nearby_entities(QPointF position, double radius) const
 {
-    settle_scene();
-    return distinct_entities(scene->items(square_about(position, radius), Qt::IntersectsItemBoundingRect));
+    return entities_meeting(position, radius, Qt::IntersectsItemBoundingRect);
 }
 
 dxf::Entity* Canvas::entity_at(QPointF position, double tolerance_px) const
 {
-    settle_scene();
     const double z = zoom();
     const double half = z > 0 ? tolerance_px / z : tolerance_px;
-    for (QGraphicsItem* item : scene->items(square_about(position, half), Qt::IntersectsItemShape)) {
-        for (QGraphicsItem* it = item; it; it = it->parentItem()) {
-            const auto found = entity_from_item.find(it);
-            if (found != entity_from_item.end() && found->second->alive() && it->isVisible()) return found->second;
-        }
-    }
-    return nullptr;
+    const auto found = entities_meeting(position, half, Qt::IntersectsItemShape, true);
+    return found.empty() ? nullptr : found.front();
 }
 
 std::vector<dxf::Entity*> Canvas::entities_at(QPointF position) const
 {
-    settle_scene();
     const double z = zoom();
-    const double half = pick_tolerance_px / (z != 0 ? z : 1.0);
-    return distinct_entities(scene->items(square_about(position, half), Qt::IntersectsItemShape));
+    return entities_meeting(position, pick_tolerance_px / (z != 0 ? z : 1.0), Qt::IntersectsItemShape);
+}
+
+void Canvas::select_in_rubber_band()
+{
+    const QRect band = rubberBandRect();
+    if (band.isEmpty()) return;
+    settle_scene();
+    const QRectF area = mapToScene(band).boundingRect();
+    const Qt::ItemSelectionMode mode = rubberBandSelectionMode();
+    for (QGraphicsItem* item : entity_layer(scene).items_in(area))
+        if ((item->flags() & QGraphicsItem::ItemIsSelectable) && !item->isSelected() && meets_item(item, area, mode))
+            item->setSelected(true);
 }
 
 dxf::Entity* Canvas::entity_at_cycled(QPointF position)

@@ -50,9 +50,18 @@ void Canvas::join_scene(QGraphicsItem* item)
 {
     // The entity layer paints it; for Qt it has no contents.
     item->setFlag(QGraphicsItem::ItemHasNoContents);
-    scene->addItem(item);
+    item->setParentItem(entity_root());
     entity_layer(scene).add(item);
     repaint_item(item);
+}
+
+QGraphicsItem* Canvas::entity_root() const
+{
+    if (!entity_root_) {
+        entity_root_ = new EntityRoot;
+        scene->addItem(entity_root_);
+    }
+    return entity_root_;
 }
 
 QGraphicsItem* Canvas::create_item(dxf::Entity* entity)
@@ -168,11 +177,6 @@ void Canvas::populate_scene()
     BuiltItems built = build_scene_items(document->modelspace().entities(), lineweight_px_per_mm, building);
     const QRectF& extent = built.extent;
     if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
-    // Qt would cut the index into about one leaf per item: with most items crossing several
-    // leaves that costs hundreds of megabytes for a large drawing. A few dozen items a leaf
-    // keep window queries as fast.
-    const double leaves = std::max(1.0, double(built.items.size()) / 32.0);
-    scene->setBspTreeDepth(std::clamp(int(std::ceil(std::log2(leaves))), 5, 14));
     if (build_progress) build_progress(0.8);
     // The maps are filled on another thread while this one hands the items to the entity layer.
     std::vector<std::size_t> repeated;
@@ -209,7 +213,8 @@ void Canvas::settle_scene() const
 {
     if (unsettled_.empty()) return;
     const std::vector<QGraphicsItem*> items = std::exchange(unsettled_, {});
-    for (QGraphicsItem* item : items) scene->addItem(item);
+    QGraphicsItem* root = entity_root();
+    for (QGraphicsItem* item : items) item->setParentItem(root);
 }
 
 std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const

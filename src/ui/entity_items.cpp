@@ -31,7 +31,7 @@ using namespace item_detail;
 void repaint_item(const QGraphicsItem* item)
 {
     if (!item || !item->scene()) return;
-    const QGraphicsItem* top = item->topLevelItem();
+    const QGraphicsItem* top = entity_top(item);
     const QRectF area = top->sceneBoundingRect();
     if (auto* scene = dynamic_cast<EntityScene*>(top->scene()); scene && scene->layer().contains(top))
         scene->layer().invalidate(area);

@@ -324,6 +324,34 @@ void EntityLayer::follow_pan(const QTransform& view)
     std::erase_if(dirty_, [](const QRect& r) { return r.isEmpty(); });
 }
 
+const QGraphicsItem* entity_top(const QGraphicsItem* item)
+{
+    while (item && item->parentItem() && item->parentItem()->type() != EntityRoot::Type) item = item->parentItem();
+    return item;
+}
+
+bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode)
+{
+    // A line's rectangle has no width: Qt widens such rectangles a little before testing them.
+    auto widened = [](QRectF r) {
+        if (r.width() == 0) r.adjust(-0.00001, 0, 0.00001, 0);
+        if (r.height() == 0) r.adjust(0, -0.00001, 0, 0.00001);
+        return r;
+    };
+    const QTransform& to_scene = item->sceneTransform();
+    const QRectF bounds = to_scene.mapRect(widened(item->boundingRect()));
+    const QRectF area = widened(scene_rect.normalized());
+    const bool contains = mode == Qt::ContainsItemShape || mode == Qt::ContainsItemBoundingRect;
+    if (contains ? !area.contains(bounds) : !area.intersects(bounds)) return false;
+    if (mode == Qt::IntersectsItemBoundingRect || mode == Qt::ContainsItemBoundingRect) return true;
+    const QPainterPath shape = item->shape();
+    if (shape.isEmpty()) return false;
+    QPainterPath local;
+    local.addRect(area);
+    local = to_scene.inverted().map(local);
+    return contains ? local.contains(shape) : local.intersects(shape);
+}
+
 void EntityScene::drawBackground(QPainter* painter, const QRectF& rect)
 {
     QGraphicsScene::drawBackground(painter, rect);

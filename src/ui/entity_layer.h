@@ -6,6 +6,7 @@
 // order they were added, which is the drawing's order.
 #pragma once
 
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QRectF>
@@ -86,6 +87,26 @@ private:
     std::vector<QRect> dirty_;
     bool all_dirty_ = true;
 };
+
+// The parent of every entity item in the scene. Its bounds are empty and it clips its children to
+// them, so Qt's painting and Qt's own queries stop at it: with a hundred thousand entity items,
+// every paint and every mouse event would otherwise walk them all. The entity layer paints them
+// and answers the canvas's picking; selection, visibility and flags stay Qt's.
+class EntityRoot : public QGraphicsItem {
+public:
+    enum { Type = UserType + 100 };
+    EntityRoot() { setFlag(ItemClipsChildrenToShape); }
+    int type() const override { return Type; }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+// The entity item that `item` is, or belongs to (climbing from a preview's or a group's parts).
+const QGraphicsItem* entity_top(const QGraphicsItem* item);
+
+// Whether `item` meets `scene_rect` the way Qt's scene queries test it in `mode` (bounding
+// rectangle or shape, intersecting or contained), ignoring the root's clipping.
+bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode);
 
 // The canvas's scene: its background holds the entity layer, so that the view and every
 // rendering of the scene (images, tests) paint the entities under the other items.

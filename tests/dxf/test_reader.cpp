@@ -1,5 +1,6 @@
 #include "dxf/encoding.h"
 #include "dxf/reader.h"
+#include "dxf/token_source.h"
 #include "dxf/fixtures.h"
 
 #include <QTemporaryDir>
@@ -323,6 +324,53 @@ private slots:
             QCOMPARE(quint64(e.where()), where);
             QVERIFY2(QString::fromStdString(e.reason()).contains(reason), e.what());
             QCOMPARE(e.binary(), data.startsWith("AutoCAD Binary"));
+        }
+    }
+
+    // Large inputs are split ahead of the reader on a second thread: the same drawing, the same
+    // error places, and what follows the end marker is never an error.
+    void large_inputs_data()
+    {
+        // Enough lines to pass the size from which the input is split on a second thread.
+        constexpr int lines_count = 64 * 1024;
+        std::string pad;
+        for (int i = 0; i < lines_count; ++i) pad += "0|LINE|8|0|10|" + std::to_string(i) + ".5|20|2.5|11|3.5|21|4.5|";
+        const quint64 before = 4 + 12 * quint64(lines_count);
+        std::string comments;
+        for (int i = 0; i < 400000; ++i) comments += "999|commentaire|";
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<quint64>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read whole") << QByteArray(file(pad + "0|CIRCLE|8|0|40|2").c_str()) << quint64(0) << QString();
+        QTest::newRow("text for a real") << QByteArray(file(pad + "0|LINE|8|0|10|abc").c_str()) << before + 6
+                                         << "nombre réel attendu";
+        QTest::newRow("odd number of lines")
+            << QByteArray(lines("0|SECTION|2|ENTITIES|" + pad + "0|LINE|8").c_str()) << before + 4 << "valeur manquante";
+        QTest::newRow("no section, blank lines at the end")
+            << QByteArray((lines(comments.substr(0, comments.size() - 1)) + "\n\n").c_str()) << quint64(800001)
+            << "aucune section";
+        QTest::newRow("junk after the end")
+            << QByteArray((file("0|CIRCLE|8|0|40|2") + std::string(3 << 20, 'x')).c_str()) << quint64(0) << QString();
+    }
+    void large_inputs()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(quint64, where);
+        QFETCH(QString, reason);
+        QVERIFY(dxf::TokenSource(std::string_view(data.constData(), static_cast<std::size_t>(data.size()))).threaded());
+        try {
+            auto d = dxf::read_buffer(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+            QVERIFY2(reason.isEmpty(), "no error");
+            const auto& entities = d->modelspace().entities();
+            QCOMPARE(entities.back()->type(), std::string_view("CIRCLE"));
+            if (entities.size() > 1) {
+                QCOMPARE(entities.size(), std::size_t(64 * 1024 + 1));
+                QCOMPARE(entities[12345]->get_point(10)->x, 12345.5);
+            }
+        } catch (const dxf::Error& e) {
+            QVERIFY2(!reason.isEmpty(), e.what());
+            QCOMPARE(quint64(e.where()), where);
+            QVERIFY2(QString::fromStdString(e.reason()).contains(reason), e.what());
         }
     }
 

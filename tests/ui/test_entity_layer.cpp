@@ -102,8 +102,7 @@ private slots:
         QVERIFY(frame.pixelColor(on_low) != frame.pixelColor(on_low + QPoint(0, 6)));
         // Once the frame is shown they join, in the drawing's order.
         QTRY_VERIFY(in_scene(low) && in_scene(high));
-        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
-                 (QList<QGraphicsItem*>{canvas.items_map.at(low), canvas.items_map.at(high)}));
+        QCOMPARE(canvas.nearby_entities(QPointF(5, 2.5), 3), (std::vector<dxf::Entity*>{high, low}));
 
         // Asked before they join: a pick finds the entity at once.
         emit doc.document_loaded();
@@ -114,8 +113,7 @@ private slots:
         // A change before they join leaves the changed entity on top, as a change does later.
         emit doc.document_loaded();
         emit doc.entity_modified(low);
-        QCOMPARE(canvas.scene->items(QRectF(4, -1, 2, 7), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder),
-                 (QList<QGraphicsItem*>{canvas.items_map.at(high), canvas.items_map.at(low)}));
+        QCOMPARE(canvas.nearby_entities(QPointF(5, 2.5), 3), (std::vector<dxf::Entity*>{low, high}));
 
         // A new load while they wait: the waiting items go with the old scene.
         emit doc.document_loaded();

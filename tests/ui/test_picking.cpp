@@ -95,6 +95,14 @@ QString cycle_text(int k, int n)
     return QString::fromUtf8("%1/%2 objets superposés — recliquez pour le suivant").arg(k).arg(n);
 }
 
+// A shown window with two horizontal lines on screen, a above b.
+struct TwoLines {
+    MainWindow w;
+    Canvas& c = (show_for_input(w), *w.canvas);
+    dxf::Entity* a = screen_line(c, {200, 200}, {400, 200});
+    dxf::Entity* b = screen_line(c, {200, 400}, {400, 400});
+};
+
 }  // namespace
 
 class TestPicking : public QObject {
@@ -226,11 +234,8 @@ private slots:
 
     void ctrl_click_toggles_and_the_count_is_announced()
     {
-        MainWindow w;
-        show_for_input(w);
-        Canvas& c = *w.canvas;
-        dxf::Entity* a = screen_line(c, {200, 200}, {400, 200});
-        dxf::Entity* b = screen_line(c, {200, 400}, {400, 400});
+        TwoLines t;
+        auto& [w, c, a, b] = t;
         click(c, {300, 200});
         click(c, {300, 400}, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(selected(c, a) && selected(c, b));
@@ -401,6 +406,34 @@ private slots:
         QCOMPARE(selected(c, whole), inside);
         auto& tool = static_cast<SelectionTool&>(*w.tools.at("selection"));
         QVERIFY(!tool.drag_start);
+    }
+
+    // A rubber band started with Ctrl adds to the selection; each move announces a change only
+    // when the selection changed.
+    void rubber_band_adds_with_ctrl_and_announces_changes_only()
+    {
+        TwoLines t;
+        auto& [w, c, a, b] = t;
+        click(c, {300, 200});
+        QVERIFY(selected(c, a));
+        QSignalSpy changes(c.scene, &QGraphicsScene::selectionChanged);
+        mouse_move(c, {350, 350});
+        send(c, QEvent::MouseButtonPress, {350, 350}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        send(c, QEvent::MouseMove, {300, 370}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+        send(c, QEvent::MouseMove, {290, 380}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(changes.count(), 0);
+        send(c, QEvent::MouseMove, {250, 450}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(changes.count(), 1);
+        send(c, QEvent::MouseMove, {245, 460}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+        send(c, QEvent::MouseButtonRelease, {245, 460}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(selected(c, a) && selected(c, b));
+        QCOMPARE(pen_color(c, b), theme::color("selection"));
+
+        // Without Ctrl the band replaces the selection.
+        drag(c, {{350, 350}, {250, 450}});
+        QVERIFY(!selected(c, a) && selected(c, b));
+        QCOMPARE(pen_color(c, a), c.get_entity_color(a));
     }
 
     void escape_empties_the_selection_and_other_tools_do_not_pick()

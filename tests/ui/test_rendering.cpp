@@ -698,8 +698,7 @@ private slots:
         QVERIFY(!s.canvas.rebuilding);
         QCOMPARE(s.item_as<LineItem>(a)->line().p2(), QPointF(20, 20));
         // The rebuilt item is stacked above the unchanged one at their crossing.
-        const QList<QGraphicsItem*> at = s.canvas.scene->items(QRectF(4.9, 4.9, 0.2, 0.2));
-        QVERIFY(at.indexOf(s.item(a)) < at.indexOf(s.item(b)));
+        QCOMPARE(s.canvas.entities_at(QPointF(5, 5)), (std::vector<dxf::Entity*>{a, b}));
 
         emit s.doc.entity_removed(b);
         QVERIFY(!s.item(b));
@@ -708,7 +707,7 @@ private slots:
         // Undoing the deletion brings the item back, on top.
         emit s.doc.entity_added(b);
         QVERIFY(s.item(b));
-        QCOMPARE(s.canvas.scene->items(QRectF(4.9, 4.9, 0.2, 0.2)).first(), s.item(b));
+        QCOMPARE(s.canvas.entities_at(QPointF(5, 5)), (std::vector<dxf::Entity*>{b, a}));
     }
 
     void reload_rebuilds_the_scene()
