@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace korvel::linetypes {
 
@@ -72,11 +73,14 @@ std::optional<QVector<qreal>> compute_pattern(const QString& name)
 
 }  // namespace
 
-const std::optional<QVector<qreal>>& dash_pattern(const QString& name)
+std::optional<QVector<qreal>> dash_pattern(const QString& name)
 {
-    // Shared by every drawing for the whole run; the GUI thread is the only caller.
+    // Shared by every drawing for the whole run; the items of a large drawing are styled on
+    // two threads.
+    static std::mutex mutex;
     static QHash<QString, std::optional<QVector<qreal>>> cache;
     const QString key = name.toUpper();
+    const std::lock_guard lock(mutex);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.insert(key, compute_pattern(key));
     return *it;
@@ -84,7 +88,7 @@ const std::optional<QVector<qreal>>& dash_pattern(const QString& name)
 
 void apply_to_pen(QPen& pen, const QString& name)
 {
-    const std::optional<QVector<qreal>>& pattern = dash_pattern(name);
+    const std::optional<QVector<qreal>> pattern = dash_pattern(name);
     if (!pattern) return;
     const qreal width = pen.widthF() > 0 ? pen.widthF() : 1.0;
     QVector<qreal> scaled = *pattern;

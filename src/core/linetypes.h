@@ -39,8 +39,8 @@ QStringList available(const dxf::Drawing& drawing);
 QString effective_linetype(const dxf::Drawing& drawing, const dxf::Entity& entity);
 
 // Dash and gap lengths in pixels adding up to PATTERN_LENGTH_PX, or none for a solid line.
-// Only standard definitions are dashed.
-const std::optional<QVector<qreal>>& dash_pattern(const QString& name);
+// Only standard definitions are dashed. Safe to call from several threads.
+std::optional<QVector<qreal>> dash_pattern(const QString& name);
 
 // Gives a cosmetic pen whose width is already set the linetype's dash pattern.
 void apply_to_pen(QPen& pen, const QString& name);

@@ -5,6 +5,7 @@
 #include "entity_items.h"
 #include "entity_layer.h"
 #include "entity_style.h"
+#include "scene_build.h"
 
 #include "core/document.h"
 #include "dxf/drawing.h"
@@ -19,13 +20,6 @@
 namespace korvel {
 
 namespace {
-
-void report_failure(const dxf::Entity& entity, const char* error)
-{
-    qWarning().noquote() << QString::fromUtf8("Affichage impossible pour %1 : %2")
-                                .arg(QString::fromUtf8(entity.type().data(), qsizetype(entity.type().size())),
-                                     QString::fromUtf8(error));
-}
 
 // While many entity items change, their repaint requests are dropped; the whole view is
 // repainted once at the end instead of merging thousands of rectangles.
@@ -177,53 +171,40 @@ void Canvas::populate_scene()
     // The scene rectangle is set from the drawing's extent before any item joins the scene:
     // Qt's spatial index is cut along that rectangle.
     const BatchRepaint batch(viewport());
-    std::vector<std::pair<dxf::Entity*, QGraphicsItem*>> built;
-    built.reserve(document->modelspace().entities().size());
-    QRectF extent;
-    BlockContents contents;
-    TextWidths widths;
-    PenCache pens;
-    const StyleOptions style{lineweight_px_per_mm, std::nullopt, &pens};
-    const auto& entities = document->modelspace().entities();
     // Building the items is most of the time; handing them to the entity layer the rest.
-    auto tick = [this](std::size_t i, std::size_t n, double from, double span) {
-        if (build_progress && (i & 0x3FFF) == 0 && n > 0) build_progress(from + span * double(i) / double(n));
-    };
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        tick(i, entities.size(), 0.0, 0.8);
-        dxf::Entity* entity = entities[i];
-        if (!entity->alive()) continue;
-        QGraphicsItem* item = nullptr;
-        try {
-            item = build_entity_item(*entity, style, &contents, &widths);
-        } catch (const std::exception& e) {
-            report_failure(*entity, e.what());
-        }
-        if (!item) continue;
-        built.emplace_back(entity, item);
-        extent = extent.united(item->sceneBoundingRect());
-    }
+    std::function<void(double)> building;
+    if (build_progress) building = [this](double fraction) { build_progress(0.8 * fraction); };
+    BuiltItems built = build_scene_items(document->modelspace().entities(), lineweight_px_per_mm, building);
+    const QRectF& extent = built.extent;
     if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
-    entity_layer(scene).clear();
-    entity_layer(scene).reserve(extent, built.size());
-    items_map.reserve(items_map.size() + built.size());
-    entity_from_item.reserve(entity_from_item.size() + built.size());
+    if (build_progress) build_progress(0.8);
+    // The maps are filled on another thread while this one hands the items to the entity layer.
+    std::vector<std::size_t> repeated;
+    auto fill_maps = [&] {
+        items_map.reserve(items_map.size() + built.items.size());
+        entity_from_item.reserve(entity_from_item.size() + built.items.size());
+        for (std::size_t i = 0; i < built.items.size(); ++i) {
+            QGraphicsItem* item = built.items[i].first;
+            if (items_map.emplace(built.entities[i], item).second) entity_from_item.emplace(item, built.entities[i]);
+            else repeated.push_back(i);
+        }
+    };
     // On screen, the first frame is painted from the entity layer alone: the items join Qt's
     // scene (its index, picking, selection) once it is shown, or before anything needs them.
-    unsettled_.reserve(built.size());
-    for (std::size_t i = 0; i < built.size(); ++i) {
-        tick(i, built.size(), 0.8, 0.2);
-        const auto [entity, item] = built[i];
-        if (items_map.count(entity)) {
-            delete item;
-            continue;
-        }
-        item->setFlag(QGraphicsItem::ItemHasNoContents);
-        entity_layer(scene).add(item);
-        unsettled_.push_back(item);
-        items_map.emplace(entity, item);
-        entity_from_item.emplace(item, entity);
-        apply_layer_state(entity, item);
+    auto fill_layer = [&] {
+        unsettled_.reserve(unsettled_.size() + built.items.size());
+        for (const auto& [item, bounds] : built.items) unsettled_.push_back(item);
+        entity_layer(scene).clear();
+        entity_layer(scene).reserve(extent, built.items.size());
+        entity_layer(scene).add(built.items);
+    };
+    run_beside(fill_maps, fill_layer, built.items.size() >= THREADED_BUILD_MIN);
+    // An entity listed twice keeps its first item.
+    for (const std::size_t i : repeated) {
+        QGraphicsItem* item = built.items[i].first;
+        entity_layer(scene).remove(item);
+        unsettled_.erase(std::find(unsettled_.begin(), unsettled_.end(), item));
+        delete item;
     }
     if (!isVisible()) settle_scene();
 }

@@ -363,11 +363,17 @@ double TextItem::line_height()
     return h;
 }
 
+TextWidths::TextWidths() : font_(TextItem::font())
+{
+    // Setting a property detaches the copy from the shared font.
+    font_.setPointSizeF(TextItem::font().pointSizeF());
+}
+
 double TextWidths::width(const QString& line)
 {
     const auto it = widths_.constFind(line);
     if (it != widths_.cend()) return *it;
-    return *widths_.insert(line, QFontMetricsF(TextItem::font()).horizontalAdvance(line));
+    return *widths_.insert(line, QFontMetricsF(font_).horizontalAdvance(line));
 }
 
 TextItem::TextItem(const QString& text, QGraphicsItem* parent, TextWidths* widths) : QGraphicsItem(parent)
@@ -697,7 +703,7 @@ private:
     QGraphicsItem* shared_insert(const dxf::Entity& e)
     {
         const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
-        const QColor color = get_entity_color(e);
+        const QColor color = get_entity_color(e, style_.layers);
         const QPen pen = entity_pen(e, color, style_);
         if (GroupItem* same = block ? contents_->find(block, pen, color) : nullptr) {
             auto group = std::make_unique<GroupItem>();

@@ -126,12 +126,15 @@ private:
 
 // The widths of text lines in the entity font, each measured once while a whole drawing's items
 // are built: labels and measurements repeat the same lines many times, and measuring one costs
-// a text layout.
+// a text layout. Each measures with a font of its own: a font shared between threads would have
+// its cached engine swapped at each use by the other thread.
 class TextWidths {
 public:
+    TextWidths();
     double width(const QString& line);
 
 private:
+    QFont font_;
     QHash<QString, double> widths_;
 };
 

@@ -65,13 +65,30 @@ void EntityLayer::add(QGraphicsItem* item)
     stamps_.push_back(0);
     index_.emplace(item, id);
     place(id);
-    // Items drawn outside the grid: the grid grows to hold them once they are many.
-    if (loose_.size() > std::max<std::size_t>(256, index_.size() / 4)) {
-        QRectF all = grid_;
-        for (const Slot& s : slots_)
-            if (s.item) all = all.isNull() ? s.bounds : all.united(s.bounds);
-        reserve(all, index_.size() * 2);
+    grow_if_loose();
+}
+
+void EntityLayer::add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items)
+{
+    const auto first = std::uint32_t(slots_.size());
+    slots_.reserve(slots_.size() + items.size());
+    for (const auto& [item, bounds] : items) {
+        if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
+        slots_.push_back(Slot{item, bounds.normalized()});
+        invalidate(slots_.back().bounds);
     }
+    stamps_.resize(slots_.size(), 0);
+    place_from(first);
+    grow_if_loose();
+}
+
+void EntityLayer::grow_if_loose()
+{
+    if (loose_.size() <= std::max<std::size_t>(256, index_.size() / 4)) return;
+    QRectF all = grid_;
+    for (const Slot& s : slots_)
+        if (s.item) all = all.isNull() ? s.bounds : all.united(s.bounds);
+    reserve(all, index_.size() * 2);
 }
 
 void EntityLayer::remove(QGraphicsItem* item)
@@ -126,10 +143,8 @@ void EntityLayer::rebuild()
     index_.reserve(slots_.size());
     cells_.assign(std::size_t(cols_) * std::size_t(rows_), {});
     loose_.clear();
-    for (std::uint32_t id = 0; id < slots_.size(); ++id) {
-        index_.emplace(slots_[id].item, id);
-        place(id);
-    }
+    for (std::uint32_t id = 0; id < slots_.size(); ++id) index_.emplace(slots_[id].item, id);
+    place_from(0);
 }
 
 bool EntityLayer::cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) const
@@ -141,17 +156,35 @@ bool EntityLayer::cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) 
     return true;
 }
 
+bool EntityLayer::in_cells(const QRectF& b, int& c0, int& r0, int& c1, int& r1) const
+{
+    return grid_.contains(b) && cells_of(b, c0, r0, c1, r1) &&
+           (long long)(c1 - c0 + 1) * (r1 - r0 + 1) <= MAX_CELLS_PER_ITEM;
+}
+
 void EntityLayer::place(std::uint32_t id)
 {
-    const QRectF& b = slots_[id].bounds;
     int c0, r0, c1, r1;
-    if (!grid_.contains(b) || !cells_of(b, c0, r0, c1, r1) ||
-        (long long)(c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS_PER_ITEM) {
+    if (!in_cells(slots_[id].bounds, c0, r0, c1, r1)) {
         loose_.push_back(id);
         return;
     }
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) cells_[std::size_t(r) * std::size_t(cols_) + std::size_t(c)].push_back(id);
+}
+
+void EntityLayer::place_from(std::uint32_t first)
+{
+    std::vector<std::uint32_t> counts(cells_.size(), 0);
+    for (std::uint32_t id = first; id < slots_.size(); ++id) {
+        int c0, r0, c1, r1;
+        if (!in_cells(slots_[id].bounds, c0, r0, c1, r1)) continue;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) ++counts[std::size_t(r) * std::size_t(cols_) + std::size_t(c)];
+    }
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (counts[i]) cells_[i].reserve(cells_[i].size() + counts[i]);
+    for (std::uint32_t id = first; id < slots_.size(); ++id) place(id);
 }
 
 std::vector<std::uint32_t> EntityLayer::candidates(const QRectF& rect) const

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QGraphicsItem;
@@ -40,6 +41,9 @@ class EntityLayer {
 public:
     // `item` joins the layer on top of the others; its scene bounds are read now.
     void add(QGraphicsItem* item);
+    // The items join on top in the given order, with the scene bounds given; for many items at
+    // once, faster than one by one.
+    void add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items);
     void remove(QGraphicsItem* item);
     void clear();
     std::size_t size() const { return index_.size(); }
@@ -72,9 +76,15 @@ private:
     // Moves the kept image along a pan to `view`; it stays out of date when that is no pan.
     void follow_pan(const QTransform& view);
     void place(std::uint32_t id);
+    // Places the slots from `first` on, each cell's list grown once.
+    void place_from(std::uint32_t first);
+    // Items drawn outside the grid: the grid grows to hold them once they are many.
+    void grow_if_loose();
     void rebuild();
     // The range of grid cells covering `r`, false when outside the grid.
     bool cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) const;
+    // Those cells when the item is listed in cells, false when it is loose.
+    bool in_cells(const QRectF& b, int& c0, int& r0, int& c1, int& r1) const;
     std::vector<std::uint32_t> candidates(const QRectF& rect) const;
 
     std::vector<Slot> slots_;

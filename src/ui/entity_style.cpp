@@ -19,6 +19,11 @@ const dxf::Entity* layer_of(const dxf::Entity& entity)
     return layers ? layers->get(entity.layer()) : nullptr;
 }
 
+const dxf::Entity* layer_of(const dxf::Entity& entity, LayerCache* cache)
+{
+    return cache ? cache->layer_of(entity) : layer_of(entity);
+}
+
 QColor color_with_layer(const dxf::Entity& entity, const dxf::Entity* layer)
 {
     std::int64_t aci = entity.get_int(62).value_or(256);
@@ -59,6 +64,13 @@ QPen pen_for(const dxf::Entity& entity, const dxf::Entity* layer, const QColor& 
 
 }  // namespace
 
+const dxf::Entity* LayerCache::layer_of(const dxf::Entity& entity)
+{
+    const std::string_view name = entity.layer();
+    if (const auto it = layers_.find(name); it != layers_.end()) return it->second;
+    return layers_.emplace(std::string(name), korvel::layer_of(entity)).first->second;
+}
+
 const QPen* PenCache::find(const Key& key) const
 {
     const auto it = pens_.find(key);
@@ -73,7 +85,10 @@ std::size_t PenCache::Hash::operator()(const Key& k) const
     return h;
 }
 
-QColor get_entity_color(const dxf::Entity& entity) { return color_with_layer(entity, layer_of(entity)); }
+QColor get_entity_color(const dxf::Entity& entity, LayerCache* layers)
+{
+    return color_with_layer(entity, layer_of(entity, layers));
+}
 
 std::int64_t get_entity_lineweight(const dxf::Entity& entity)
 {
@@ -82,13 +97,13 @@ std::int64_t get_entity_lineweight(const dxf::Entity& entity)
 
 QPen entity_pen(const dxf::Entity& entity, const QColor& color, const StyleOptions& options)
 {
-    return pen_for(entity, layer_of(entity), color, options);
+    return pen_for(entity, layer_of(entity, options.layers), color, options);
 }
 
 void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOptions& options)
 {
     if (!item) return;
-    const dxf::Entity* layer = layer_of(entity);
+    const dxf::Entity* layer = layer_of(entity, options.layers);
     const QColor color = color_with_layer(entity, layer);
     QPen pen = pen_for(entity, layer, color, options);
     const std::string_view type = entity.type();
@@ -145,10 +160,10 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
     repaint_item(item);
 }
 
-void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item)
+void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item, LayerCache* layers)
 {
     if (!item || !entity.find(8)) return;
-    const dxf::Entity* layer = layer_of(entity);
+    const dxf::Entity* layer = layer_of(entity, layers);
     if (!layer) return;
     item->setVisible(layer->get_int(62).value_or(7) >= 0);
     item->setFlag(QGraphicsItem::ItemIsSelectable, (layer->get_int(70).value_or(0) & 4) == 0);

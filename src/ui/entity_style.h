@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 class QGraphicsItem;
@@ -18,6 +19,7 @@ namespace korvel {
 inline constexpr double SCREEN_PX_PER_MM = 96.0 / 25.4;
 
 class PenCache;
+class LayerCache;
 
 struct StyleOptions {
     double px_per_mm = SCREEN_PX_PER_MM;
@@ -25,6 +27,23 @@ struct StyleOptions {
     std::optional<double> export_auto_width_px;
     // Pens resolved earlier with these same options, kept while many items are built at once.
     PenCache* pens = nullptr;
+    // The layers found earlier, kept while many items are built at once.
+    LayerCache* layers = nullptr;
+};
+
+// The layer records of a drawing by the names its entities give, each looked up once while a
+// whole drawing is styled: a lookup in the table compares every record's name. The table must
+// not change meanwhile.
+class LayerCache {
+public:
+    const dxf::Entity* layer_of(const dxf::Entity& entity);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, const dxf::Entity*, Hash, std::equal_to<>> layers_;
 };
 
 // The pens resolved while a whole drawing is styled, by what makes them: the items then share
@@ -49,7 +68,7 @@ private:
 };
 
 // The screen colour of the entity's ACI, BYLAYER resolved through its layer.
-QColor get_entity_color(const dxf::Entity& entity);
+QColor get_entity_color(const dxf::Entity& entity, LayerCache* layers = nullptr);
 // Group 370 (-3 when absent); BYLAYER and DEFAULT take the layer's lineweight, BYBLOCK stays.
 std::int64_t get_entity_lineweight(const dxf::Entity& entity);
 
@@ -65,6 +84,6 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
 
 // Visible unless the entity's layer is off, selectable unless it is locked; a missing layer
 // leaves the item as it is.
-void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item);
+void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item, LayerCache* layers = nullptr);
 
 }  // namespace korvel
