@@ -52,10 +52,13 @@ bool blank(const QImage& image, QPoint at)
 struct Shown {
     Document doc;
     Canvas canvas{&doc};
+    dxf::Layout& msp = doc.modelspace();
+    bool exposed = false;
     Shown()
     {
         canvas.resize(320, 240);
         canvas.show();
+        exposed = QTest::qWaitForWindowExposed(&canvas);
     }
 };
 
@@ -73,10 +76,8 @@ private slots:
     void pans_show_what_a_full_repaint_shows()
     {
         Shown shown;
-        Document& doc = shown.doc;
-        Canvas& canvas = shown.canvas;
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        dxf::Layout& msp = doc.modelspace();
+        auto& [doc, canvas, msp, exposed] = shown;
+        QVERIFY(exposed);
         std::vector<dxf::Entity*> entities;
         for (int i = 0; i < 40; ++i) {
             const double x = (i % 8) * 30.0, y = (i / 8) * 25.0;
@@ -114,17 +115,15 @@ private slots:
     void tiny_items_follow_their_changes()
     {
         Shown shown;
-        Document& doc = shown.doc;
-        Canvas& canvas = shown.canvas;
+        auto& [doc, canvas, msp, exposed] = shown;
+        QVERIFY(exposed);
         canvas.show_grid = false;
         canvas.setBackgroundBrush(Qt::white);
         canvas.setRenderHint(QPainter::Antialiasing, false);
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
         dxf::Entity* layer = doc.dxf_doc().layers()->add("TINY");
         layer->set_int(62, 1, "AcDbLayerTableRecord");
         dxf::Layout& block = dxf::new_block(doc.dxf_doc(), "B");
         dxf::add_line(block, v(0, 0), v(0.2, 0.1));
-        dxf::Layout& msp = doc.modelspace();
         const std::vector<dxf::Entity*> entities = {
             dxf::add_line(msp, v(100, 100), v(100.2, 100.1)),
             dxf::add_circle(msp, v(300, 100), 0.1),
@@ -168,10 +167,8 @@ private slots:
     void loaded_items_join_the_scene_after_the_first_frame()
     {
         Shown shown;
-        Document& doc = shown.doc;
-        Canvas& canvas = shown.canvas;
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        dxf::Layout& msp = doc.modelspace();
+        auto& [doc, canvas, msp, exposed] = shown;
+        QVERIFY(exposed);
         dxf::Entity* low = dxf::add_line(msp, v(0, 0), v(10, 0));
         dxf::Entity* high = dxf::add_line(msp, v(0, 5), v(10, 5));
         emit doc.document_loaded();
