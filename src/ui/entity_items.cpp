@@ -335,13 +335,20 @@ void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
 
 // --- Texts --------------------------------------------------------------------------------
 
+namespace {
+
+QFont entity_font()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(20);
+    return font;
+}
+
+}  // namespace
+
 const QFont& TextItem::font()
 {
-    static const QFont f = [] {
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(20);
-        return font;
-    }();
+    static const QFont f = entity_font();
     return f;
 }
 
@@ -363,11 +370,9 @@ double TextItem::line_height()
     return h;
 }
 
-TextWidths::TextWidths() : font_(TextItem::font())
-{
-    // Setting a property detaches the copy from the shared font.
-    font_.setPointSizeF(TextItem::font().pointSizeF());
-}
+// A font of its own, not a copy of the shared one: a copy shares the font's engine, which Qt
+// swaps for the measuring thread's own at each use from another thread.
+TextWidths::TextWidths() : font_(entity_font()) {}
 
 double TextWidths::width(const QString& line)
 {

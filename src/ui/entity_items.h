@@ -132,6 +132,7 @@ class TextWidths {
 public:
     TextWidths();
     double width(const QString& line);
+    const QFont& font() const { return font_; }
 
 private:
     QFont font_;

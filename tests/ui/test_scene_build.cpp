@@ -197,6 +197,17 @@ private slots:
 
     // Failures on either thread are each printed once, in the drawing's order, and their
     // entities left out; the canvas's maps, layer and scene follow the drawing's order.
+    // Each building thread measures texts with a font of its own: a copy of the shared font
+    // would share its engine between the threads.
+    void text_widths_measure_with_a_font_of_their_own()
+    {
+        const TextWidths widths;
+        QVERIFY(!widths.font().isCopyOf(TextItem::font()));
+        QCOMPARE(widths.font(), TextItem::font());
+        TextWidths measured;
+        QCOMPARE(measured.width("Séjour 24,5 m²"), QFontMetricsF(TextItem::font()).horizontalAdvance("Séjour 24,5 m²"));
+    }
+
     void failures_are_reported_in_order_and_skipped()
     {
         const Messages messages;
