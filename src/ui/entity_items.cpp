@@ -47,10 +47,11 @@ namespace {
 
 // What changes how an entity item looks without going through its pens. Qt also announces
 // every item as becoming visible when it first polishes the scene: only a real change counts.
+// Being selected changes nothing by itself (the highlight restyles the item, which repaints
+// it): a rubber band that unselects and selects again the same items must not repaint them.
 bool repaints(const QGraphicsItem& item, QGraphicsItem::GraphicsItemChange change, const QVariant& value)
 {
-    if (change == QGraphicsItem::ItemVisibleChange) return value.toBool() != item.isVisible();
-    return change == QGraphicsItem::ItemSelectedHasChanged;
+    return change == QGraphicsItem::ItemVisibleChange && value.toBool() != item.isVisible();
 }
 
 }  // namespace
