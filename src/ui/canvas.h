@@ -119,7 +119,7 @@ public:
     // The entities of the selected items, in the scene's order, when mapped and alive.
     std::vector<dxf::Entity*> selected_entities() const;
     // Snap candidates: entities whose items' bounding rectangles meet the square of half-side
-    // `radius` about the position, through the scene's index, topmost first, without duplicates.
+    // `radius` about the position, through the entity layer's grid, topmost first.
     std::vector<dxf::Entity*> nearby_entities(QPointF position, double radius) const;
     // The entity under the position within `tolerance_px`, climbing from block content to the
     // reference; none when nothing visible is there.
@@ -210,8 +210,8 @@ private:
     void add_entity_item(dxf::Entity* entity);
     // Adds an entity item to the scene and to the entity layer that paints it.
     void join_scene(QGraphicsItem* item);
-    // Adds to Qt's scene the items of a loaded drawing that only the entity layer holds yet.
-    // Whatever asks the scene about entity items, or changes them, calls it first.
+    // Puts under the entity root the items of a loaded drawing that only the entity layer holds
+    // yet. Whatever asks about entity items (selection, picking), or changes them, calls it first.
     void settle_scene() const;
     void remove_entity_item(dxf::Entity* entity);
     // The parent of the entity items, made when the first one joins the scene.
@@ -221,7 +221,7 @@ private:
     void select_in_rubber_band();
     // Hands a mouse move to QGraphicsView, its rubber band selecting the entity items.
     void move_view(QMouseEvent* event);
-    // Grows the scene rectangle to hold `rect`; Qt's spatial index is built on that rectangle.
+    // Grows the scene rectangle to hold `rect`.
     void grow_scene_rect(const QRectF& rect);
     MainWindow* main_window() const;
     QPointF to_drawing(QPointF viewport_pos) const;
@@ -248,7 +248,7 @@ private:
     // The entities whose items carry the selection colour; emptied when every item is restyled.
     std::unordered_set<dxf::Entity*> highlighted_;
     // Items of a loaded drawing, in the drawing's order, painted by the entity layer but not yet
-    // in Qt's scene: a canvas on screen shows the drawing before Qt indexes its items.
+    // in Qt's scene: a canvas on screen shows the drawing before they join it.
     mutable std::vector<QGraphicsItem*> unsettled_;
     mutable QGraphicsItem* entity_root_ = nullptr;
     bool settle_queued_ = false;

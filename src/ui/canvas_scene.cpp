@@ -168,8 +168,6 @@ void Canvas::on_entity_modified(dxf::Entity* entity)
 
 void Canvas::populate_scene()
 {
-    // The scene rectangle is set from the drawing's extent before any item joins the scene:
-    // Qt's spatial index is cut along that rectangle.
     const BatchRepaint batch(viewport());
     // Building the items is most of the time; handing them to the entity layer the rest.
     std::function<void(double)> building;
@@ -190,7 +188,7 @@ void Canvas::populate_scene()
         }
     };
     // On screen, the first frame is painted from the entity layer alone: the items join Qt's
-    // scene (its index, picking, selection) once it is shown, or before anything needs them.
+    // scene (selection, visibility) once it is shown, or before anything needs them.
     auto fill_layer = [&] {
         unsettled_.reserve(unsettled_.size() + built.items.size());
         for (const auto& [item, bounds] : built.items) unsettled_.push_back(item);
@@ -297,7 +295,8 @@ void Canvas::update_styles(std::optional<double> export_auto_width_px, std::opti
     const BatchRepaint batch(viewport());
     highlighted_.clear();
     PenCache pens;
-    const StyleOptions options{lineweight_px_per_mm, export_auto_width_px, &pens};
+    LayerCache layers;
+    const StyleOptions options{lineweight_px_per_mm, export_auto_width_px, &pens, &layers};
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) korvel::apply_style(item, *entity, options);
 }
@@ -311,8 +310,9 @@ void Canvas::update_layer_states()
 {
     settle_scene();
     const BatchRepaint batch(viewport());
+    LayerCache layers;
     for (const auto& [entity, item] : items_map)
-        if (entity->alive()) apply_layer_state(entity, item);
+        if (entity->alive()) korvel::apply_layer_state(*entity, item, &layers);
 }
 
 }  // namespace korvel
