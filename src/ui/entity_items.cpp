@@ -134,7 +134,7 @@ void EllipseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
 
 QRectF PathItem::boundingRect() const { return path().controlPointRect(); }
 
-void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     // Below a pixel the path is a dot: stroking its segments would paint the same pixel.
     const QPainterPath shape = path();
@@ -148,17 +148,13 @@ void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     }
     painter->setPen(stroke_pen());
     painter->setBrush(brush());
-    if (!draw_flat_path(painter, shape, filled, ppu)) NoSelectionFrame::paint(painter, option, widget);
+    if (!draw_flat_path(painter, shape, filled, ppu)) painter->drawPath(unshared(shape));
 }
 
-const QPen& PathItem::stroke_pen() const
+QPen PathItem::stroke_pen() const
 {
     const QPen current = pen();
-    if (current != stroked_from_) {
-        stroked_from_ = current;
-        stroke_ = plain_thick_pen(current).value_or(current);
-    }
-    return stroke_;
+    return plain_thick_pen(current).value_or(current);
 }
 
 QTransform GroupItem::content_transform(const QGraphicsItem* child)
@@ -426,9 +422,12 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
             painter->fillRect(QRectF(0, double(i) * lh + lh * 0.3, widths_[std::size_t(i)], lh * 0.45), faded);
         return;
     }
-    // The view does not save the painter around items: what follows keeps its own font.
+    // The view does not save the painter around items: what follows keeps its own font. Each
+    // painting thread draws with a font of its own: a shared one has its engine swapped for the
+    // calling thread's at each use.
+    thread_local const QFont own = entity_font();
     const QFont before = painter->font();
-    painter->setFont(font());
+    painter->setFont(own);
     painter->setPen(color_);
     for (qsizetype i = 0; i < lines_.size(); ++i) painter->drawText(QPointF(0, ascent() + double(i) * lh), lines_[i]);
     painter->setFont(before);

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -81,8 +82,7 @@ public:
 
 private:
     // The pen the path is stroked with: the item's, made plain when that looks the same.
-    const QPen& stroke_pen() const;
-    mutable QPen stroked_from_, stroke_;
+    QPen stroke_pen() const;
 };
 
 // The item of a block reference or a dimension. Its content items are held and painted by the
@@ -211,6 +211,8 @@ public:
 private:
     void update_bounds();
 
+    // The view may paint from two threads at once: the first to need the lines makes them.
+    mutable std::mutex lines_lock_;
     mutable std::vector<QLineF> lines_;
     mutable std::optional<HatchPattern> source_;
     double spacing_ = 0;

@@ -1,5 +1,7 @@
 #include "entity_layer.h"
 
+#include "side_thread.h"
+
 #include <QGraphicsItem>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -49,12 +51,18 @@ std::optional<QPoint> pixel_shift(const QTransform& a, const QTransform& b, qrea
     return QPoint(int(std::round(dx)), int(std::round(dy)));
 }
 
+// Repaints of at least this many pixels are shared between two threads.
+constexpr qint64 BANDED_FROM_PIXELS = 256 * 256;
+
 // An item covering more cells than this is checked by every query rather than listed in each.
 constexpr long long MAX_CELLS_PER_ITEM = 64;
 // About this many items a cell.
 constexpr double ITEMS_PER_CELL = 8;
 
 }  // namespace
+
+EntityLayer::EntityLayer() = default;
+EntityLayer::~EntityLayer() = default;
 
 void EntityLayer::add(QGraphicsItem* item)
 {
@@ -74,7 +82,7 @@ void EntityLayer::add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& item
     slots_.reserve(slots_.size() + items.size());
     for (const auto& [item, bounds] : items) {
         if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
-        slots_.push_back(Slot{item, bounds.normalized()});
+        slots_.push_back(Slot{item, bounds.normalized(), std::nullopt});
         invalidate(slots_.back().bounds);
     }
     stamps_.resize(slots_.size(), 0);
@@ -224,12 +232,48 @@ std::vector<QGraphicsItem*> EntityLayer::items_in(const QRectF& rect) const
     return out;
 }
 
-void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) const
+QRectF EntityLayer::padded(const QRectF& rect, double scale)
 {
-    const QTransform view = painter->worldTransform();
-    const double scale = std::sqrt(std::abs(view.determinant()));
     // Cosmetic pens reach a few pixels past the geometry.
     const double px = 4.0 / std::max(scale, 1e-300);
+    return rect.adjusted(-px, -px, px, px);
+}
+
+EntityLayer::Plan EntityLayer::plan(const QRectF& rect, double scale) const
+{
+    Plan plan;
+    for (std::uint32_t id : candidates(padded(rect, scale))) {
+        const Slot& slot = slots_[id];
+        if (!slot.look) slot.look = look_of(*slot.item);
+        const ItemLook& look = *slot.look;
+        if (!look.visible) continue;
+        if (look.dot && std::max(slot.bounds.width(), slot.bounds.height()) * scale < 1.0) {
+            plan.steps.push_back(Step{id, -1, true, false});
+            continue;
+        }
+        if (look.blank_size > 0 && look.blank_size * scale < 1.0) continue;
+        QGraphicsItem* item = slot.item;
+        const QTransform placed = item->sceneTransform();
+        std::int32_t index = -1;
+        if (!placed.isIdentity()) {
+            index = std::int32_t(plan.placed.size());
+            plan.placed.push_back(placed);
+        }
+        plan.steps.push_back(Step{id, index, false, item->isSelected()});
+    }
+    return plan;
+}
+
+void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) const
+{
+    const double scale = std::sqrt(std::abs(painter->worldTransform().determinant()));
+    draw(painter, plan(rect, scale), rect, widget);
+}
+
+void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget) const
+{
+    const QTransform view = painter->worldTransform();
+    const QRectF area = padded(rect, std::sqrt(std::abs(view.determinant())));
     QStyleOptionGraphicsItem option;
     // Most items draw in scene coordinates: the painter's transformation is set again only when
     // it changes, each change costing the engine a new set-up of its pen and brush.
@@ -250,27 +294,77 @@ void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) 
         painter->drawPoints(dots.data(), int(dots.size()));
         dots.clear();
     };
-    for (std::uint32_t id : candidates(rect.adjusted(-px, -px, px, px))) {
-        const Slot& slot = slots_[id];
-        if (!slot.look) slot.look = look_of(*slot.item);
-        const ItemLook& look = *slot.look;
-        if (!look.visible) continue;
-        if (look.dot && std::max(slot.bounds.width(), slot.bounds.height()) * scale < 1.0) {
-            if (dot_pen && *dot_pen != *look.dot) flush_dots();
-            dot_pen = &*look.dot;
+    for (const Step& step : plan.steps) {
+        const Slot& slot = slots_[step.id];
+        if (!meets(slot.bounds, area)) continue;
+        if (step.dot) {
+            const QPen& pen = *slot.look->dot;
+            if (dot_pen && *dot_pen != pen) flush_dots();
+            dot_pen = &pen;
             dots.append(slot.bounds.center());
             continue;
         }
-        if (look.blank_size > 0 && look.blank_size * scale < 1.0) continue;
         flush_dots();
-        QGraphicsItem* item = slot.item;
-        option.state = item->isSelected() ? QStyle::State_Selected : QStyle::State_None;
-        const QTransform placed = item->sceneTransform();
-        set_transform(placed.isIdentity() ? view : placed * view);
-        item->paint(painter, &option, widget);
+        option.state = step.selected ? QStyle::State_Selected : QStyle::State_None;
+        set_transform(step.placed < 0 ? view : plan.placed[std::size_t(step.placed)] * view);
+        slot.item->paint(painter, &option, widget);
     }
     flush_dots();
     painter->setWorldTransform(view);
+}
+
+void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainter::RenderHints hints)
+{
+    const double scale = std::sqrt(std::abs(view.determinant()));
+    const Plan steps = plan(view.inverted().mapRect(QRectF(r)), scale);
+    const qreal ratio = cache_.devicePixelRatio();
+    // The rows are cut where about half the work lies above: an item weighs its area on screen
+    // and a little for being an item, a dot less.
+    std::vector<std::pair<double, double>> weights;
+    weights.reserve(steps.steps.size());
+    double total = 0;
+    for (const Step& step : steps.steps) {
+        const QRectF on_screen = view.mapRect(slots_[step.id].bounds) & QRectF(r);
+        const double w = step.dot ? 150 : on_screen.width() * on_screen.height() + 500;
+        weights.emplace_back(on_screen.center().y(), w);
+        total += w;
+    }
+    std::sort(weights.begin(), weights.end());
+    double above = 0;
+    int cut = r.center().y();
+    for (const auto& [y, w] : weights) {
+        above += w;
+        if (above >= total / 2) {
+            cut = int(std::lround(y));
+            break;
+        }
+    }
+    cut = std::clamp(cut, r.top() + 1, r.bottom());
+    const QRect top(r.left(), r.top(), r.width(), cut - r.top());
+    const QRect bottom(r.left(), cut, r.width(), r.bottom() + 1 - cut);
+    auto paint_band = [&](const QRect& band, QPainter& p) {
+        p.setRenderHints(hints);
+        p.setClipRect(band);
+        p.setWorldTransform(view);
+        draw(&p, steps, view.inverted().mapRect(QRectF(band)), nullptr);
+    };
+    // Both painters write the kept image's pixels, each through an image of its own and only
+    // within its band.
+    uchar* const bits = cache_.bits();
+    QImage lower(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
+    lower.setDevicePixelRatio(ratio);
+    if (!side_) side_ = std::make_unique<SideThread>();
+    side_->start([&] {
+        QPainter p(&lower);
+        paint_band(bottom, p);
+    });
+    {
+        QImage upper(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
+        upper.setDevicePixelRatio(ratio);
+        QPainter p(&upper);
+        paint_band(top, p);
+    }
+    side_->wait();
 }
 
 void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)
@@ -309,17 +403,24 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
         dirty_.clear();
     }
     if (all_dirty_ || !dirty_.empty()) {
-        QPainter p(&cache_);
-        p.setRenderHints(painter->renderHints());
-        auto redo = [&](const QRect& r) {
+        const QPainter::RenderHints hints = painter->renderHints();
+        auto clear = [&](const QRect& r) {
+            QPainter p(&cache_);
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(r, Qt::transparent);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.save();
+        };
+        auto redo = [&](const QRect& r) {
+            clear(r);
+            // Past a small strip, the work is shared with the side thread.
+            if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS) {
+                paint_in_bands(r, view, hints);
+                return;
+            }
+            QPainter p(&cache_);
+            p.setRenderHints(hints);
             p.setClipRect(r);
             p.setWorldTransform(view);
             paint(&p, view.inverted().mapRect(QRectF(r)), viewport);
-            p.restore();
         };
         if (all_dirty_) redo(QRect(QPoint(0, 0), viewport->size()));
         else

@@ -9,11 +9,13 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPainter>
 #include <QPen>
 #include <QRectF>
 #include <QTransform>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +26,8 @@ class QPainter;
 class QWidget;
 
 namespace korvel {
+
+class SideThread;
 
 // What the layer keeps of an item so that, small in the view, it is painted without reading the
 // item: a drawing seen whole is mostly such items, scattered in memory.
@@ -39,6 +43,9 @@ ItemLook look_of(const QGraphicsItem& item);
 
 class EntityLayer {
 public:
+    EntityLayer();
+    ~EntityLayer();
+
     // `item` joins the layer on top of the others; its scene bounds are read now.
     void add(QGraphicsItem* item);
     // The items join on top in the given order, with the scene bounds given; for many items at
@@ -67,6 +74,28 @@ public:
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
 
 private:
+    // What a paint draws, decided on the caller's thread so that drawing reads the items only:
+    // the items to draw bottom first, as dots or as themselves.
+    struct Step {
+        std::uint32_t id;
+        // Index of the item's own transformation in `placed`; -1: the view's alone.
+        std::int32_t placed;
+        bool dot;
+        bool selected;
+    };
+    struct Plan {
+        std::vector<Step> steps;
+        std::vector<QTransform> placed;
+    };
+    // `rect` (scene) padded by what cosmetic pens reach at `scale` pixels per unit.
+    static QRectF padded(const QRectF& rect, double scale);
+    Plan plan(const QRectF& rect, double scale) const;
+    // Draws the steps of `plan` meeting `rect` with the painter's transformation as the view's.
+    void draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget) const;
+    // Paints the device rectangle `r` of the kept image on this thread and the side thread, each
+    // a band of rows of its own.
+    void paint_in_bands(const QRect& r, const QTransform& view, QPainter::RenderHints hints);
+
     struct Slot {
         QGraphicsItem* item = nullptr;
         QRectF bounds;
@@ -104,6 +133,7 @@ private:
     // Device rectangles of the cache to paint again; past a few dozen the whole image is.
     std::vector<QRect> dirty_;
     bool all_dirty_ = true;
+    std::unique_ptr<SideThread> side_;
 };
 
 // The parent of every entity item in the scene. Its bounds are empty and it clips its children to

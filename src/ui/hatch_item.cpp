@@ -203,6 +203,7 @@ void HatchItem::set_pattern_pen(const QPen& pen)
 
 const std::vector<QLineF>& HatchItem::pattern_lines() const
 {
+    const std::lock_guard lock(lines_lock_);
     if (source_) {
         lines_ = generate_pattern(*source_->data, source_->dot_length, source_->max_lines);
         source_.reset();
@@ -236,10 +237,13 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     auto fill = [&](const QBrush& b) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(b);
-        if (!draw_flat_path(painter, boundary, true, ppu)) painter->drawPath(boundary);
+        if (!draw_flat_path(painter, boundary, true, ppu)) painter->drawPath(unshared(boundary));
     };
     if (brush().style() != Qt::NoBrush) fill(brush());
-    const bool has_pattern = source_ || !lines_.empty();
+    const bool has_pattern = [&] {
+        const std::lock_guard lock(lines_lock_);
+        return source_ || !lines_.empty();
+    }();
     // Below a few pixels a pattern is a blur of its own lines; lines closer than a few pixels
     // show as a tint of their colour, as dense as they would cover.
     if (has_pattern && std::max(bounds_.width(), bounds_.height()) * ppu >= 4.0) {
@@ -257,7 +261,7 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
             const std::vector<QLineF>& lines = pattern_lines();
             if (clip_pattern_) {
                 painter->save();
-                painter->setClipPath(boundary, Qt::IntersectClip);
+                painter->setClipPath(unshared(boundary), Qt::IntersectClip);
             }
             // Thin parallel lines: antialiasing would cost several times more and show little.
             const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
@@ -276,7 +280,7 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         outline.setCosmetic(true);
         painter->setPen(outline);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(boundary);
+        painter->drawPath(unshared(boundary));
     }
 }
 

@@ -64,6 +64,17 @@ inline std::optional<QPen> plain_thick_pen(const QPen& pen)
     return plain;
 }
 
+// A copy of `path` with data of its own. The engine keeps a converted form of a path inside the
+// path's shared data when it draws or clips with it: two threads painting the same item would
+// both write it.
+inline QPainterPath unshared(const QPainterPath& path)
+{
+    QPainterPath copy;
+    copy.addPath(path);
+    copy.setFillRule(path.fillRule());
+    return copy;
+}
+
 // Paths go to the engine as polylines or polygons, curves cut into as many segments as their
 // size in pixels (`pixels_per_unit` of the painter's transformation) needs: drawPath would keep
 // a converted copy of every path it is given for the rest of the run and flatten its curves

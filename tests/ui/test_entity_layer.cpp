@@ -110,6 +110,47 @@ private slots:
         }
     }
 
+    // A full repaint of a large view is shared by two threads, each painting a band of rows;
+    // it paints what one thread paints strip by strip: items across the cut, the content
+    // insertions share, patterns, texts, highlights and dots.
+    void bands_paint_what_one_thread_paints()
+    {
+        Shown shown;
+        auto& [doc, canvas, msp, exposed] = shown;
+        QVERIFY(exposed);
+        canvas.resize(480, 360);
+        QCoreApplication::processEvents();
+        dxf::Layout& block = dxf::new_block(doc.dxf_doc(), "B");
+        dxf::add_line(block, v(0, 0), v(9, 4));
+        dxf::add_circle(block, v(4, 4), 3);
+        dxf::add_text(block, "B", v(1, 1), 2.0);
+        add_hatch(block, false, 0.3, {square(0, 0, 6)});
+        std::vector<dxf::Entity*> entities;
+        for (int i = 0; i < 60; ++i) {
+            const double x = (i % 10) * 12.0, y = (i / 10) * 15.0;
+            entities.push_back(dxf::add_blockref(msp, "B", v(x, y), 1.0 + (i % 3) * 0.2, 1.0, i * 7.0));
+            entities.push_back(dxf::add_text(msp, "Séjour", v(x + 2, y + 10), 2.5, i * 3.0));
+            entities.push_back(dxf::add_lwpolyline(msp, {{x, y, 0.8, 0.8}, {x + 11, y + 13, 0.8, 0.8}, {x, y + 13, 0, 0, 0.6}}));
+        }
+        // Hatches across the whole view: patterned, tinted and solid, each with islands.
+        entities.push_back(add_hatch(msp, false, 1.0, {square(-5, -5, 130), square(20, 20, 30)}));
+        entities.push_back(add_hatch(msp, false, 0.05, {square(30, 10, 60), square(50, 40, 10)}));
+        entities.push_back(add_hatch(msp, true, 1.0, {square(60, 60, 40), square(70, 70, 10)}));
+        emit doc.document_loaded();
+        for (dxf::Entity* e : {entities[4], entities[31], entities.back()}) canvas.items_map.at(e)->setSelected(true);
+        for (const QRectF shown_area : {QRectF(0, 0, 120, 90), QRectF(-2000, -1500, 4000, 3000)}) {
+            canvas.fitInView(shown_area, Qt::KeepAspectRatio);
+            QCoreApplication::processEvents();
+            entity_layer(canvas.scene).invalidate();
+            const QImage banded = canvas.grab().toImage();
+            // Strips small enough to be painted on this thread alone.
+            const QRect view = canvas.viewport()->rect();
+            for (int y = 0; y < view.height(); y += 24)
+                entity_layer(canvas.scene).invalidate(canvas.mapToScene(QRect(0, y, view.width(), 24)).boundingRect());
+            QCOMPARE(canvas.grab().toImage(), banded);
+        }
+    }
+
     // Items under a pixel are painted as dots from what the layer keeps of them: a change of
     // colour, a highlight and a hidden layer reach the dots, in the kept image as in a full repaint.
     void tiny_items_follow_their_changes()

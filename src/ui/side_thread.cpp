@@ -1,0 +1,58 @@
+#include "side_thread.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace korvel {
+
+SideThread::SideThread() : thread_([this] { run(); }) {}
+
+SideThread::~SideThread()
+{
+    {
+        const std::lock_guard lock(lock_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void SideThread::start(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(lock_);
+        job_ = std::move(job);
+        busy_ = true;
+    }
+    changed_.notify_all();
+}
+
+void SideThread::wait()
+{
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void SideThread::run()
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || (busy_ && job_); });
+        if (quit_) return;
+        std::function<void()> job = std::move(job_);
+        job_ = nullptr;
+        lock.unlock();
+        try {
+            job();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Tâche de fond : %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "Tâche de fond : erreur inconnue\n");
+        }
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace korvel
