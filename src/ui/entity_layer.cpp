@@ -40,6 +40,14 @@ void shift_pixels(QImage& image, int dx, int dy)
         for (int y = 0; y < h + dy; ++y) move_row(y);
 }
 
+// Makes the device rectangle `r` of the painter's image transparent.
+void clear_pixels(QPainter& p, const QRect& r)
+{
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(r, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 // Whether `b` is `a` followed by a whole number of device pixels of translation; that number.
 std::optional<QPoint> pixel_shift(const QTransform& a, const QTransform& b, qreal ratio)
 {
@@ -343,6 +351,7 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     const QRect top(r.left(), r.top(), r.width(), cut - r.top());
     const QRect bottom(r.left(), cut, r.width(), r.bottom() + 1 - cut);
     auto paint_band = [&](const QRect& band, QPainter& p) {
+        clear_pixels(p, band);
         p.setRenderHints(hints);
         p.setClipRect(band);
         p.setWorldTransform(view);
@@ -404,19 +413,14 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
     }
     if (all_dirty_ || !dirty_.empty()) {
         const QPainter::RenderHints hints = painter->renderHints();
-        auto clear = [&](const QRect& r) {
-            QPainter p(&cache_);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(r, Qt::transparent);
-        };
         auto redo = [&](const QRect& r) {
-            clear(r);
             // Past a small strip, the work is shared with the side thread.
             if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS) {
                 paint_in_bands(r, view, hints);
                 return;
             }
             QPainter p(&cache_);
+            clear_pixels(p, r);
             p.setRenderHints(hints);
             p.setClipRect(r);
             p.setWorldTransform(view);
