@@ -3,6 +3,7 @@
 
 #include "entity_style.h"
 #include "item_painting.h"
+#include "span_fill.h"
 
 #include "dxf/curves.h"
 #include "dxf/entities.h"
@@ -252,10 +253,12 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
             QColor tint = pattern_pen_.color();
             tint.setAlphaF(tint.alphaF() * std::min(1.0, 1.0 / spacing_px));
             // A tint stands for lines drawn without antialiasing: its edges need none either,
-            // and the plain fill costs a fraction.
+            // and the plain fill costs a fraction, a smaller one still blended by our own loop.
             const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, false);
-            fill(tint);
+            QVarLengthArray<QPointF, 64> points;
+            const std::optional<Qt::FillRule> rule = flat_fill_polygon(boundary, ppu, points);
+            if (!rule || !blend_polygon(painter, points.data(), int(points.size()), *rule, tint)) fill(tint);
             painter->setRenderHint(QPainter::Antialiasing, smooth);
         } else {
             const std::vector<QLineF>& lines = pattern_lines();

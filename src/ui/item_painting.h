@@ -75,58 +75,76 @@ inline QPainterPath unshared(const QPainterPath& path)
     return copy;
 }
 
+// Appends the points of `path`, curves cut into as many segments as their size in pixels
+// (`pixels_per_unit` of the painter's transformation) needs; `ring(start)` is called at the
+// start of every subpath but the first.
+template <class Points, class Ring>
+void walk_flat_path(const QPainterPath& path, double pixels_per_unit, Points& points, Ring&& ring)
+{
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF p(e.x, e.y);
+        if (e.isCurveTo() && i + 2 < n && !points.isEmpty()) {
+            const QPointF p0 = points.last(), c1 = p, c2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            const double length = QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p3).length();
+            append_cubic(points, p0, c1, c2, p3, curve_segments(length * pixels_per_unit));
+            i += 2;
+            continue;
+        }
+        if (e.isMoveTo() && i > 0) ring(p);
+        points.append(p);
+    }
+}
+
+// The one polygon that fills `path` (flattened as walk_flat_path does) and its fill rule;
+// none for a path of several subpaths under the winding rule.
+template <class Points>
+std::optional<Qt::FillRule> flat_fill_polygon(const QPainterPath& path, double pixels_per_unit, Points& points)
+{
+    const int n = path.elementCount();
+    int subpaths = 0;
+    for (int i = 0; i < n; ++i) subpaths += path.elementAt(i).isMoveTo();
+    if (subpaths <= 1) {
+        walk_flat_path(path, pixels_per_unit, points, [](QPointF) {});
+        return path.fillRule();
+    }
+    if (path.fillRule() != Qt::OddEvenFill) return std::nullopt;
+    // Holes need the subpaths filled together: one polygon through every ring, each closed,
+    // back to the first point after each ring, so that the edges joining the rings run both
+    // ways and cancel out under the odd-even rule.
+    const QPointF anchor = path.elementAt(0);
+    QPointF ring_start = anchor;
+    auto close_ring = [&] {
+        if (points.last() != ring_start) points.append(ring_start);
+        if (points.last() != anchor) points.append(anchor);
+    };
+    walk_flat_path(path, pixels_per_unit, points, [&](QPointF start) {
+        close_ring();
+        ring_start = start;
+    });
+    close_ring();
+    return Qt::OddEvenFill;
+}
+
 // Paths go to the engine as polylines or polygons, curves cut into as many segments as their
 // size in pixels (`pixels_per_unit` of the painter's transformation) needs: drawPath would keep
 // a converted copy of every path it is given for the rest of the run and flatten its curves
 // finely at every paint. False for a filled path of several subpaths under the winding rule.
 inline bool draw_flat_path(QPainter* painter, const QPainterPath& path, bool fill, double pixels_per_unit)
 {
-    const int n = path.elementCount();
-    int subpaths = 0;
-    for (int i = 0; i < n; ++i) subpaths += path.elementAt(i).isMoveTo();
-    if (fill && subpaths > 1 && path.fillRule() != Qt::OddEvenFill) return false;
     QVarLengthArray<QPointF, 64> points;
-    // Each element's points in turn; `ring` is called at the start of every subpath but the first.
-    auto walk = [&](auto&& ring) {
-        for (int i = 0; i < n; ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            const QPointF p(e.x, e.y);
-            if (e.isCurveTo() && i + 2 < n && !points.isEmpty()) {
-                const QPointF p0 = points.last(), c1 = p, c2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
-                const double length = QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p3).length();
-                append_cubic(points, p0, c1, c2, p3, curve_segments(length * pixels_per_unit));
-                i += 2;
-                continue;
-            }
-            if (e.isMoveTo() && i > 0) ring(p);
-            points.append(p);
-        }
-    };
-    if (fill && subpaths > 1) {
-        // Holes need the subpaths filled together: one polygon through every ring, each closed,
-        // back to the first point after each ring, so that the edges joining the rings run both
-        // ways and cancel out under the odd-even rule.
-        QPointF anchor = path.elementCount() ? QPointF(path.elementAt(0)) : QPointF(), ring_start = anchor;
-        auto close_ring = [&] {
-            if (points.last() != ring_start) points.append(ring_start);
-            if (points.last() != anchor) points.append(anchor);
-        };
-        walk([&](QPointF start) {
-            close_ring();
-            ring_start = start;
-        });
-        close_ring();
-        painter->drawPolygon(points.data(), int(points.size()), Qt::OddEvenFill);
+    if (fill) {
+        const std::optional<Qt::FillRule> rule = flat_fill_polygon(path, pixels_per_unit, points);
+        if (!rule) return false;
+        if (points.size() > 1) painter->drawPolygon(points.data(), int(points.size()), *rule);
         return true;
     }
     auto flush = [&] {
-        if (points.size() > 1) {
-            if (fill) painter->drawPolygon(points.data(), int(points.size()), path.fillRule());
-            else painter->drawPolyline(points.data(), int(points.size()));
-        }
+        if (points.size() > 1) painter->drawPolyline(points.data(), int(points.size()));
         points.clear();
     };
-    walk([&](QPointF) { flush(); });
+    walk_flat_path(path, pixels_per_unit, points, [&](QPointF) { flush(); });
     flush();
     return true;
 }
