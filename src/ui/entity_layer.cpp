@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -76,7 +77,7 @@ void EntityLayer::add(QGraphicsItem* item)
 {
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
-    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized(), std::nullopt});
+    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized(), std::nullopt, -1});
     invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
@@ -90,7 +91,7 @@ void EntityLayer::add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& item
     slots_.reserve(slots_.size() + items.size());
     for (const auto& [item, bounds] : items) {
         if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
-        slots_.push_back(Slot{item, bounds.normalized(), std::nullopt});
+        slots_.push_back(Slot{item, bounds.normalized(), std::nullopt, -1});
         invalidate(slots_.back().bounds);
     }
     stamps_.resize(slots_.size(), 0);
@@ -278,7 +279,7 @@ void EntityLayer::paint(QPainter* painter, const QRectF& rect, QWidget* widget) 
     draw(painter, plan(rect, scale), rect, widget);
 }
 
-void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget) const
+void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget, float* costs) const
 {
     const QTransform view = painter->worldTransform();
     const QRectF area = padded(rect, std::sqrt(std::abs(view.determinant())));
@@ -302,7 +303,8 @@ void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, 
         painter->drawPoints(dots.data(), int(dots.size()));
         dots.clear();
     };
-    for (const Step& step : plan.steps) {
+    for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        const Step& step = plan.steps[k];
         const Slot& slot = slots_[step.id];
         if (!meets(slot.bounds, area)) continue;
         if (step.dot) {
@@ -315,7 +317,13 @@ void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, 
         flush_dots();
         option.state = step.selected ? QStyle::State_Selected : QStyle::State_None;
         set_transform(step.placed < 0 ? view : plan.placed[std::size_t(step.placed)] * view);
+        if (!costs) {
+            slot.item->paint(painter, &option, widget);
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
         slot.item->paint(painter, &option, widget);
+        costs[k] += std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
     }
     flush_dots();
     painter->setWorldTransform(view);
@@ -326,14 +334,15 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     const double scale = std::sqrt(std::abs(view.determinant()));
     const Plan steps = plan(view.inverted().mapRect(QRectF(r)), scale);
     const qreal ratio = cache_.devicePixelRatio();
-    // The rows are cut where about half the work lies above: an item weighs its area on screen
-    // and a little for being an item, a dot less.
+    // The rows are cut where about half the work lies above. An item weighs what it took the
+    // last time it was painted so, or else a guess from its area on screen; a dot, a little.
     std::vector<std::pair<double, double>> weights;
     weights.reserve(steps.steps.size());
     double total = 0;
     for (const Step& step : steps.steps) {
-        const QRectF on_screen = view.mapRect(slots_[step.id].bounds) & QRectF(r);
-        const double w = step.dot ? 150 : on_screen.width() * on_screen.height() + 500;
+        const Slot& slot = slots_[step.id];
+        const QRectF on_screen = view.mapRect(slot.bounds) & QRectF(r);
+        const double w = step.dot ? 0.3 : slot.cost >= 0 ? slot.cost : 2.0 + 0.002 * on_screen.width() * on_screen.height();
         weights.emplace_back(on_screen.center().y(), w);
         total += w;
     }
@@ -350,30 +359,33 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     cut = std::clamp(cut, r.top() + 1, r.bottom());
     const QRect top(r.left(), r.top(), r.width(), cut - r.top());
     const QRect bottom(r.left(), cut, r.width(), r.bottom() + 1 - cut);
-    auto paint_band = [&](const QRect& band, QPainter& p) {
+    auto paint_band = [&](const QRect& band, QPainter& p, float* costs) {
         clear_pixels(p, band);
         p.setRenderHints(hints);
         p.setClipRect(band);
         p.setWorldTransform(view);
-        draw(&p, steps, view.inverted().mapRect(QRectF(band)), nullptr);
+        draw(&p, steps, view.inverted().mapRect(QRectF(band)), nullptr, costs);
     };
     // Both painters write the kept image's pixels, each through an image of its own and only
     // within its band.
     uchar* const bits = cache_.bits();
     QImage lower(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
     lower.setDevicePixelRatio(ratio);
+    std::vector<float> upper_costs(steps.steps.size(), 0.0f), lower_costs(steps.steps.size(), 0.0f);
     if (!side_) side_ = std::make_unique<SideThread>();
     side_->start([&] {
         QPainter p(&lower);
-        paint_band(bottom, p);
+        paint_band(bottom, p, lower_costs.data());
     });
     {
         QImage upper(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
         upper.setDevicePixelRatio(ratio);
         QPainter p(&upper);
-        paint_band(top, p);
+        paint_band(top, p, upper_costs.data());
     }
     side_->wait();
+    for (std::size_t k = 0; k < steps.steps.size(); ++k)
+        if (!steps.steps[k].dot) slots_[steps.steps[k].id].cost = upper_costs[k] + lower_costs[k];
 }
 
 void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)

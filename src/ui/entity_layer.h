@@ -90,8 +90,9 @@ private:
     // `rect` (scene) padded by what cosmetic pens reach at `scale` pixels per unit.
     static QRectF padded(const QRectF& rect, double scale);
     Plan plan(const QRectF& rect, double scale) const;
-    // Draws the steps of `plan` meeting `rect` with the painter's transformation as the view's.
-    void draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget) const;
+    // Draws the steps of `plan` meeting `rect` with the painter's transformation as the view's;
+    // with `costs` (one per step), adds there the microseconds each item took.
+    void draw(QPainter* painter, const Plan& plan, const QRectF& rect, QWidget* widget, float* costs = nullptr) const;
     // Paints the device rectangle `r` of the kept image on this thread and the side thread, each
     // a band of rows of its own.
     void paint_in_bands(const QRect& r, const QTransform& view, QPainter::RenderHints hints);
@@ -101,6 +102,8 @@ private:
         QRectF bounds;
         // Read from the item when first painted, forgotten when it changes.
         mutable std::optional<ItemLook> look;
+        // Microseconds its last paint shared between threads took; negative: not known.
+        float cost = -1;
     };
     // Moves the kept image along a pan to `view`; it stays out of date when that is no pan.
     void follow_pan(const QTransform& view);
