@@ -23,6 +23,13 @@ bool meets(const QRectF& a, const QRectF& b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
+// Unlike QRectF::contains, a horizontal or vertical line (an empty rectangle) can be within.
+bool within(const QRectF& inner, const QRectF& outer)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
+
 // Moves the pixels of `image` by (dx, dy) device pixels; what is uncovered keeps stale pixels.
 void shift_pixels(QImage& image, int dx, int dy)
 {
@@ -175,7 +182,7 @@ bool EntityLayer::cells_of(const QRectF& r, int& c0, int& r0, int& c1, int& r1) 
 
 bool EntityLayer::in_cells(const QRectF& b, int& c0, int& r0, int& c1, int& r1) const
 {
-    return grid_.contains(b) && cells_of(b, c0, r0, c1, r1) &&
+    return within(b, grid_) && cells_of(b, c0, r0, c1, r1) &&
            (long long)(c1 - c0 + 1) * (r1 - r0 + 1) <= MAX_CELLS_PER_ITEM;
 }
 
