@@ -681,20 +681,43 @@ void Canvas::draw_grid(QPainter* painter, const QRectF& rect)
     const long long x1 = static_cast<long long>(std::ceil(rect.right() / g)) + 1;
     const long long y0 = static_cast<long long>(std::floor(rect.top() / g)) - 1;
     const long long y1 = static_cast<long long>(std::ceil(rect.bottom() / g)) + 1;
-    QPen minor(theme::color("grid_minor"), 0);
-    QPen major(theme::color("grid_major"), 0);
-    minor.setCosmetic(true);
-    major.setCosmetic(true);
+    const QColor minor = theme::color("grid_minor"), major = theme::color("grid_major");
+    const QTransform to_device = painter->worldTransform();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
+    if (to_device.type() <= QTransform::TxScale) {
+        // The view is not turned: each grid line is a row or a column of pixels, filled as a
+        // rectangle a pixel wide. The engine strokes lines pixel by pixel, several times slower,
+        // and the grid is under every repaint.
+        painter->resetTransform();
+        const QRectF shown = to_device.mapRect(rect);
+        const double pixel = 1.0 / std::max(painter->device()->devicePixelRatioF(), 1.0);
+        auto column = [&](double x, const QColor& c) {
+            painter->fillRect(QRectF(std::floor(to_device.map(QPointF(x, 0)).x()), shown.top(), pixel, shown.height()), c);
+        };
+        auto row = [&](double y, const QColor& c) {
+            painter->fillRect(QRectF(shown.left(), std::floor(to_device.map(QPointF(0, y)).y()), shown.width(), pixel), c);
+        };
+        for (long long i = x0; i <= x1; ++i) column(double(i) * g, view::is_major_index(i) ? major : minor);
+        for (long long j = y0; j <= y1; ++j) row(double(j) * g, view::is_major_index(j) ? major : minor);
+        if (show_axes) {
+            row(0, theme::color("axis_x"));
+            column(0, theme::color("axis_y"));
+        }
+        painter->restore();
+        return;
+    }
+    QPen minor_pen(minor, 0), major_pen(major, 0);
+    minor_pen.setCosmetic(true);
+    major_pen.setCosmetic(true);
     QVector<QLineF> minor_lines, major_lines;
     for (long long i = x0; i <= x1; ++i)
         (view::is_major_index(i) ? major_lines : minor_lines).append(QLineF(i * g, y0 * g, i * g, y1 * g));
     for (long long j = y0; j <= y1; ++j)
         (view::is_major_index(j) ? major_lines : minor_lines).append(QLineF(x0 * g, j * g, x1 * g, j * g));
-    painter->setPen(minor);
+    painter->setPen(minor_pen);
     painter->drawLines(minor_lines);
-    painter->setPen(major);
+    painter->setPen(major_pen);
     painter->drawLines(major_lines);
     if (show_axes) {
         QPen ax(theme::color("axis_x"), 0);

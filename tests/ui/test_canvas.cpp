@@ -270,6 +270,47 @@ private slots:
         QCOMPARE(c.format_dimensions(80, 120), QString("8.0 x 12.0 cm"));
     }
 
+    // Each grid line is one row or column of pixels where its position falls in the view, every
+    // tenth one major, the axes over them; between the lines, the background.
+    void grid_lines_fall_where_the_view_puts_them()
+    {
+        Document doc;
+        Canvas c(&doc);
+        c.set_theme("light");
+        c.resize(400, 300);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        c.fitInView(QRectF(-3.3, -2.2, 40, 30), Qt::KeepAspectRatio);
+        const QImage image = c.viewport()->grab().toImage();
+        const double g = view::dynamic_grid_step(c.zoom());
+        const QTransform to_view = c.viewportTransform();
+        const double spacing = g * c.zoom();
+        QVERIFY(spacing >= 4);
+        const QColor minor = theme::color("grid_minor"), major = theme::color("grid_major");
+        const QColor background = c.backgroundBrush().color();
+        // A row halfway between two horizontal lines, a column halfway between two vertical ones.
+        const int mid_row = int(std::floor(to_view.map(QPointF(0, 2.5 * g)).y()));
+        const int mid_column = int(std::floor(to_view.map(QPointF(2.5 * g, 0)).x()));
+        QCOMPARE(image.pixelColor(mid_column, mid_row), background);
+        int majors = 0;
+        for (long long i = -2; i * g < 30; ++i) {
+            const int column = int(std::floor(to_view.map(QPointF(double(i) * g, 0)).x()));
+            const int row = int(std::floor(to_view.map(QPointF(0, double(i) * g)).y()));
+            const QColor expected = i == 0 ? QColor() : view::is_major_index(i) ? major : minor;
+            majors += view::is_major_index(i);
+            if (column >= 0 && column < image.width() && i != 0)
+                QCOMPARE(image.pixelColor(column, mid_row), expected);
+            // The scale bar takes the bottom rows.
+            if (row >= 0 && row < image.height() - 40 && i != 0)
+                QCOMPARE(image.pixelColor(mid_column, row), expected);
+        }
+        QVERIFY(majors > 0);
+        // The axes pass through the origin.
+        const QPoint origin(int(std::floor(to_view.map(QPointF(0, 0)).x())), int(std::floor(to_view.map(QPointF(0, 0)).y())));
+        QCOMPARE(image.pixelColor(origin.x(), mid_row), theme::color("axis_y"));
+        QCOMPARE(image.pixelColor(mid_column, origin.y()), theme::color("axis_x"));
+    }
+
     void theme_switch_recolours()
     {
         Document doc;
