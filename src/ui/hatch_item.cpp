@@ -270,7 +270,9 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
             const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, false);
             painter->setPen(pattern_pen_);
-            painter->drawLines(lines.data(), int(lines.size()));
+            const std::optional<QColor> plain = clip_pattern_ ? std::nullopt : plain_line_color(pattern_pen_);
+            if (!plain || !draw_plain_lines(painter, lines.data(), int(lines.size()), *plain))
+                painter->drawLines(lines.data(), int(lines.size()));
             painter->setRenderHint(QPainter::Antialiasing, smooth);
             if (clip_pattern_) painter->restore();
         }

@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -60,16 +61,57 @@ std::optional<PixelRect> clip_pixels(const QPainter* painter, const QTransform& 
 
 // dst = color + dst * (255 - alpha) / 255 per premultiplied channel, rounded as Qt rounds, two
 // channels to a 32-bit multiplication.
+quint32 blend(quint32 d, quint32 color, quint32 inverse_alpha)
+{
+    quint32 rb = (d & 0x00ff00ffu) * inverse_alpha;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    quint32 ag = ((d >> 8) & 0x00ff00ffu) * inverse_alpha;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return color + (rb | ag);
+}
+
 void blend_span(quint32* pixels, int n, quint32 color, quint32 inverse_alpha)
 {
-    for (int i = 0; i < n; ++i) {
-        const quint32 d = pixels[i];
-        quint32 rb = (d & 0x00ff00ffu) * inverse_alpha;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-        quint32 ag = ((d >> 8) & 0x00ff00ffu) * inverse_alpha;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-        pixels[i] = color + (rb | ag);
+    for (int i = 0; i < n; ++i) pixels[i] = blend(pixels[i], color, inverse_alpha);
+}
+
+// What a painter lets us draw into its image ourselves, pixels as it would set them.
+struct Target {
+    QImage* image;
+    QTransform to_device;
+    PixelRect area;  // the image less what the clip leaves out
+    quint32 color;   // premultiplied
+    quint32 alpha;
+};
+
+std::optional<Target> direct_target(QPainter* painter, const QColor& color)
+{
+    if (!painter || !painter->isActive() || !color.isValid()) return std::nullopt;
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* device = painter->device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image ||
+        engine->paintDevice() != device)
+        return std::nullopt;
+    QImage& image = *static_cast<QImage*>(device);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        return std::nullopt;
+    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0 ||
+        painter->testRenderHint(QPainter::Antialiasing))
+        return std::nullopt;
+    // The engine premultiplies at 16 bits and then rounds to 8.
+    const quint32 src = qPremultiply(color.rgba64()).toArgb32();
+    if (qAlpha(src) == 0) return std::nullopt;
+    const QTransform to_device = painter->deviceTransform();
+    if (to_device.type() == QTransform::TxProject) return std::nullopt;
+
+    PixelRect area{0, 0, image.width(), image.height()};
+    if (painter->hasClipping()) {
+        const std::optional<PixelRect> clip = clip_pixels(painter, to_device);
+        if (!clip) return std::nullopt;
+        area = {std::max(area.x0, clip->x0), std::max(area.y0, clip->y0), std::min(area.x1, clip->x1),
+                std::min(area.y1, clip->y1)};
     }
+    return Target{&image, to_device, area, src, quint32(qAlpha(src))};
 }
 
 struct Edge {
@@ -87,31 +129,13 @@ struct Crossing {
 
 bool blend_polygon(QPainter* painter, const QPointF* points, int count, Qt::FillRule rule, const QColor& color)
 {
-    if (!painter || !painter->isActive() || count < 0 || (count > 0 && !points)) return false;
-    QPaintEngine* engine = painter->paintEngine();
-    QPaintDevice* device = painter->device();
-    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image ||
-        engine->paintDevice() != device)
-        return false;
-    QImage& image = *static_cast<QImage*>(device);
-    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32) return false;
-    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0 ||
-        painter->testRenderHint(QPainter::Antialiasing) || !color.isValid())
-        return false;
-    // The engine premultiplies at 16 bits and then rounds to 8.
-    const quint32 src = qPremultiply(color.rgba64()).toArgb32();
-    const quint32 alpha = qAlpha(src);
-    if (alpha == 0 || alpha == 255) return false;
-    const QTransform to_device = painter->deviceTransform();
-    if (to_device.type() == QTransform::TxProject) return false;
-
-    PixelRect area{0, 0, image.width(), image.height()};
-    if (painter->hasClipping()) {
-        const std::optional<PixelRect> clip = clip_pixels(painter, to_device);
-        if (!clip) return false;
-        area = {std::max(area.x0, clip->x0), std::max(area.y0, clip->y0), std::min(area.x1, clip->x1),
-                std::min(area.y1, clip->y1)};
-    }
+    if (count < 0 || (count > 0 && !points)) return false;
+    const std::optional<Target> target = direct_target(painter, color);
+    if (!target || target->alpha == 255) return false;
+    QImage& image = *target->image;
+    const QTransform& to_device = target->to_device;
+    const PixelRect area = target->area;
+    const quint32 src = target->color, alpha = target->alpha;
 
     QVarLengthArray<QPointF, 256> device_points(count);
     for (int i = 0; i < count; ++i) {
@@ -170,6 +194,163 @@ bool blend_polygon(QPainter* painter, const QPointF* points, int count, Qt::Fill
                 if (x0 < x1) blend_span(line + x0, x1 - x0, src, inverse_alpha);
             }
         }
+    }
+    return true;
+}
+
+namespace {
+
+// Lines are stepped as the raster engine's cosmetic stroker steps them, so that both set the
+// same pixels: end points truncated to 26.6 fixed point, the line lengthened by half a pixel
+// at each end, the minor coordinate stepped in 16.16 and taken at each row's (or column's)
+// top edge, or its centre when it grows along the line.
+
+// Past this many pixels the 16.16 minor coordinate would overflow.
+constexpr int IMAGE_LIMIT = 32000;
+
+int to_26_6(double v) { return int(v * 64); }
+
+int fixed_div_16_16(int a, int b) { return int(qint64(a) * 65536 / b); }
+
+// Cuts the segment to [lo, hi] along u; false when nothing is left of it.
+bool clip_axis(double& u1, double& v1, double& u2, double& v2, double lo, double hi)
+{
+    if (u1 < lo) {
+        if (u2 <= lo) return false;
+        v1 += (v2 - v1) / (u2 - u1) * (lo - u1);
+        u1 = lo;
+    } else if (u1 > hi) {
+        if (u2 >= hi) return false;
+        v1 += (v2 - v1) / (u2 - u1) * (hi - u1);
+        u1 = hi;
+    }
+    if (u2 < lo) {
+        v2 += (v2 - v1) / (u2 - u1) * (lo - u2);
+        u2 = lo;
+    } else if (u2 > hi) {
+        v2 += (v2 - v1) / (u2 - u1) * (hi - u2);
+        u2 = hi;
+    }
+    return true;
+}
+
+// Cuts the segment to the box, axis by axis; false when nothing is left of it. Only rough: the
+// box is wider than the pixels drawn, which are clipped one by one.
+bool clip_segment(double& x1, double& y1, double& x2, double& y2, const double box[4])
+{
+    const auto [xmin, ymin, xmax, ymax] = std::array{box[0], box[1], box[2], box[3]};
+    if (!clip_axis(x1, y1, x2, y2, xmin, xmax) || !clip_axis(y1, x1, y2, x2, ymin, ymax)) return false;
+    // Huge or undefined coordinates end here as infinities or NaN.
+    auto inside = [](double v, double lo, double hi) { return v >= lo - 1 && v <= hi + 1; };
+    return inside(x1, xmin, xmax) && inside(x2, xmin, xmax) && inside(y1, ymin, ymax) && inside(y2, ymin, ymax);
+}
+
+struct Pixels {
+    quint32* bits;
+    qsizetype stride;  // in pixels
+    PixelRect area;
+    double box[4];  // the rough clip: the image and a pixel around it, as the engine has it
+};
+
+// The pixels of a line along its major axis, `first` to `end` (excluded) within [lo, hi), and
+// its minor coordinate at the first in 16.16 with its step.
+struct Run {
+    int first, end, minor, inc;
+};
+
+Run run_of(int major1, int minor1, int major2, int minor2, int lo, int hi)
+{
+    if (major1 > major2) {
+        std::swap(major1, major2);
+        std::swap(minor1, minor2);
+    }
+    const int inc = fixed_div_16_16(minor2 - minor1, major2 - major1);
+    major1 -= 32;
+    major2 += 32;
+    Run run{(major1 + 32) >> 6, std::min((major2 + 32) >> 6, hi), 0, inc};
+    run.minor = minor1 * 1024 - (inc >> 1) + ((run.first * 64 + (inc > 0 ? 32 : 0) - major1) * inc >> 6);
+    if (run.first < lo) {
+        run.minor += int(qint64(lo - run.first) * inc);
+        run.first = lo;
+    }
+    return run;
+}
+
+// Steps a segment already clipped to `box`, calling `put` on each pixel inside `area`.
+template <typename Put>
+void step_segment(const Pixels& px, double fx1, double fy1, double fx2, double fy2, Put put)
+{
+    const int x1 = to_26_6(fx1), y1 = to_26_6(fy1), x2 = to_26_6(fx2), y2 = to_26_6(fy2);
+    const PixelRect& a = px.area;
+    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+        Run run = run_of(y1, x1, y2, x2, a.y0, a.y1);
+        if (run.first >= run.end) return;
+        const unsigned width = unsigned(a.x1 - a.x0);
+        quint32* row = px.bits + run.first * px.stride;
+        for (int y = run.first; y < run.end; ++y, run.minor += run.inc, row += px.stride) {
+            const int column = run.minor >> 16;
+            if (unsigned(column - a.x0) < width) put(row[column]);
+        }
+    } else if (x1 != x2) {
+        Run run = run_of(x1, y1, x2, y2, a.x0, a.x1);
+        const unsigned height = unsigned(a.y1 - a.y0);
+        for (int x = run.first; x < run.end; ++x, run.minor += run.inc) {
+            const int row = run.minor >> 16;
+            if (unsigned(row - a.y0) < height) put(px.bits[row * px.stride + x]);
+        }
+    }
+}
+
+template <typename Put>
+void draw_lines(const Pixels& px, const QTransform& t, const QLineF* lines, int count, Put put)
+{
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+    const PixelRect& a = px.area;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = lines[i].p1(), q = lines[i].p2();
+        double x1 = m11 * p.x() + m21 * p.y() + dx, y1 = m12 * p.x() + m22 * p.y() + dy;
+        double x2 = m11 * q.x() + m21 * q.y() + dx, y2 = m12 * q.x() + m22 * q.y() + dy;
+        // Most lines lie wholly beside a band of rows.
+        if (std::max(y1, y2) < a.y0 - 1 || std::min(y1, y2) > a.y1 + 1 || std::max(x1, x2) < a.x0 - 1 ||
+            std::min(x1, x2) > a.x1 + 1)
+            continue;
+        if (x1 == x2 && y1 == y2) {
+            // A point: the pixel whose corner is nearest, as the engine draws points.
+            const double column = std::floor(x1 + 0.5), row = std::floor(y1 + 0.5);
+            if (column >= a.x0 && column < a.x1 && row >= a.y0 && row < a.y1)
+                put(px.bits[int(row) * px.stride + int(column)]);
+            continue;
+        }
+        if (clip_segment(x1, y1, x2, y2, px.box)) step_segment(px, x1, y1, x2, y2, put);
+    }
+}
+
+}  // namespace
+
+std::optional<QColor> plain_line_color(const QPen& pen)
+{
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || !pen.isCosmetic() ||
+        pen.widthF() > 1 || pen.capStyle() == Qt::FlatCap)
+        return std::nullopt;
+    return pen.color();
+}
+
+bool draw_plain_lines(QPainter* painter, const QLineF* lines, int count, const QColor& color)
+{
+    if (count < 0 || (count > 0 && !lines)) return false;
+    const std::optional<Target> target = direct_target(painter, color);
+    if (!target) return false;
+    QImage& image = *target->image;
+    if (image.width() > IMAGE_LIMIT || image.height() > IMAGE_LIMIT) return false;
+    if (target->area.x0 >= target->area.x1 || target->area.y0 >= target->area.y1) return true;
+    const Pixels px{reinterpret_cast<quint32*>(image.bits()), image.bytesPerLine() / 4, target->area,
+                    {-1.0, -1.0, image.width() + 1.0, image.height() + 1.0}};
+    const quint32 src = target->color;
+    if (target->alpha == 255) draw_lines(px, target->to_device, lines, count, [src](quint32& d) { d = src; });
+    else {
+        const quint32 inverse_alpha = 255 - target->alpha;
+        draw_lines(px, target->to_device, lines, count,
+                   [src, inverse_alpha](quint32& d) { d = blend(d, src, inverse_alpha); });
     }
     return true;
 }
