@@ -178,7 +178,10 @@ int main(int argc, char** argv)
         fraction *= std::sqrt(2000.0 / double(std::max<std::size_t>(shown, 1)));
         fraction = std::min(fraction, 1.0);
     }
-    paint(canvas, image);
+    // The first paint of the view also makes what its items keep (pattern lines, glyphs).
+    const double work_first_s = paint(canvas, image);
+    std::printf("vue de travail       %8.1f ms (cpu %.1f ms) première image de la vue\n", work_first_s * 1e3,
+                last_paint_cpu * 1e3);
     const double work_full_s = best_paint(canvas, image, 5, false);
     std::printf("vue de travail       %8.1f ms (cpu %.1f ms, %zu entités visibles) entités repeintes\n",
                 work_full_s * 1e3, last_paint_cpu * 1e3, shown);
