@@ -343,23 +343,23 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     const qreal ratio = cache_.devicePixelRatio();
     // The rows are cut where about half the work lies above. An item weighs what it took the
     // last time it was painted so, or else a guess from its area on screen; a dot, a little.
-    std::vector<std::pair<double, double>> weights;
-    weights.reserve(steps.steps.size());
+    // Work by the row of each item's centre.
+    std::vector<double> rows(std::size_t(r.height()), 0.0);
     double total = 0;
     for (const Step& step : steps.steps) {
         const Slot& slot = slots_[step.id];
         const QRectF on_screen = view.mapRect(slot.bounds) & QRectF(r);
         const double w = step.dot ? 0.3 : slot.cost >= 0 ? slot.cost : 2.0 + 0.002 * on_screen.width() * on_screen.height();
-        weights.emplace_back(on_screen.center().y(), w);
+        const int row = std::clamp(int(on_screen.center().y()) - r.top(), 0, r.height() - 1);
+        rows[std::size_t(row)] += w;
         total += w;
     }
-    std::sort(weights.begin(), weights.end());
     double above = 0;
     int cut = r.center().y();
-    for (const auto& [y, w] : weights) {
-        above += w;
+    for (int row = 0; row < r.height(); ++row) {
+        above += rows[std::size_t(row)];
         if (above >= total / 2) {
-            cut = int(std::lround(y));
+            cut = r.top() + row;
             break;
         }
     }
