@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,17 @@ int main(int argc, char** argv)
         pan_cpu = std::min(pan_cpu, last_paint_cpu);
     }
     std::printf("panoramique          %8.1f ms (cpu %.1f ms) pas de 60 x 30 pixels\n", pan_s * 1e3, pan_cpu * 1e3);
+
+    // Wheel steps in and out of the working view, each to a scale not shown before: texts are
+    // drawn at sizes new to the glyph caches, and the items' costs of the last paint are guesses.
+    std::vector<double> steps;
+    for (int i = 0; i < 8; ++i) {
+        canvas.zoom_by(i % 2 ? 1 / 1.15 : 1.2);
+        steps.push_back(paint(canvas, image));
+    }
+    std::sort(steps.begin(), steps.end());
+    std::printf("pas de zoom          %8.1f ms médiane, %.1f ms au plus (vue de travail, 8 pas)\n",
+                steps[steps.size() / 2] * 1e3, steps.back() * 1e3);
     std::printf("mémoire de pointe    %8.0f Mo\n", peak_mb());
     return 0;
 }
