@@ -341,9 +341,9 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     const double scale = std::sqrt(std::abs(view.determinant()));
     const Plan steps = plan(view.inverted().mapRect(QRectF(r)), scale);
     const qreal ratio = cache_.devicePixelRatio();
-    // The rows are cut where about half the work lies above. An item weighs what it took the
-    // last time it was painted so, or else a guess from its area on screen; a dot, a little.
-    // Work by the row of each item's centre.
+    // The rows are cut where about half the work lies above, counting each item's work at the
+    // row of its centre. An item weighs what it took the last time it was painted so, or else
+    // a guess from its area on screen; a dot, a little.
     std::vector<double> rows(std::size_t(r.height()), 0.0);
     double total = 0;
     for (const Step& step : steps.steps) {
@@ -385,12 +385,16 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
         paint_band(bottom, p, lower_costs.data());
     });
     {
+        // The side thread works on what this frame holds: it is waited for however this ends.
+        const struct Join {
+            SideThread& side;
+            ~Join() { side.wait(); }
+        } join{*side_};
         QImage upper(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
         upper.setDevicePixelRatio(ratio);
         QPainter p(&upper);
         paint_band(top, p, upper_costs.data());
     }
-    side_->wait();
     for (std::size_t k = 0; k < steps.steps.size(); ++k)
         if (!steps.steps[k].dot) slots_[steps.steps[k].id].cost = upper_costs[k] + lower_costs[k];
 }
@@ -434,7 +438,7 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
         const QPainter::RenderHints hints = painter->renderHints();
         auto redo = [&](const QRect& r) {
             // Past a small strip, the work is shared with the side thread.
-            if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS) {
+            if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS && r.height() >= 2) {
                 paint_in_bands(r, view, hints);
                 return;
             }
