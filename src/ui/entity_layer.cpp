@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -379,7 +380,6 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     QImage lower(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
     lower.setDevicePixelRatio(ratio);
     std::vector<float> upper_costs(steps.steps.size(), 0.0f), lower_costs(steps.steps.size(), 0.0f);
-    if (!side_) side_ = std::make_unique<SideThread>();
     side_->start([&] {
         QPainter p(&lower);
         paint_band(bottom, p, lower_costs.data());
@@ -397,6 +397,19 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     }
     for (std::size_t k = 0; k < steps.steps.size(); ++k)
         if (!steps.steps[k].dot) slots_[steps.steps[k].id].cost = upper_costs[k] + lower_costs[k];
+}
+
+bool EntityLayer::side_thread()
+{
+    if (side_ || no_side_) return side_ != nullptr;
+    try {
+        side_ = std::make_unique<SideThread>();
+    } catch (const std::exception& e) {
+        // Without a second thread the view is painted on this one.
+        std::fprintf(stderr, "Fil de dessin : %s\n", e.what());
+        no_side_ = true;
+    }
+    return side_ != nullptr;
 }
 
 void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)
@@ -438,7 +451,7 @@ void EntityLayer::paint_cached(QPainter* painter, const QRectF& rect, QWidget* v
         const QPainter::RenderHints hints = painter->renderHints();
         auto redo = [&](const QRect& r) {
             // Past a small strip, the work is shared with the side thread.
-            if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS && r.height() >= 2) {
+            if (qint64(r.width()) * r.height() >= BANDED_FROM_PIXELS && r.height() >= 2 && side_thread()) {
                 paint_in_bands(r, view, hints);
                 return;
             }

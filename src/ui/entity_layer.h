@@ -96,6 +96,8 @@ private:
     // Paints the device rectangle `r` of the kept image on this thread and the side thread, each
     // a band of rows of its own.
     void paint_in_bands(const QRect& r, const QTransform& view, QPainter::RenderHints hints);
+    // Whether the side thread runs, started on first need; false when it cannot be.
+    bool side_thread();
 
     struct Slot {
         QGraphicsItem* item = nullptr;
@@ -137,6 +139,7 @@ private:
     std::vector<QRect> dirty_;
     bool all_dirty_ = true;
     std::unique_ptr<SideThread> side_;
+    bool no_side_ = false;
 };
 
 // The parent of every entity item in the scene. Its bounds are empty and it clips its children to
