@@ -325,13 +325,9 @@ void EntityLayer::draw(QPainter* painter, const Plan& plan, const QRectF& rect, 
         flush_dots();
         option.state = step.selected ? QStyle::State_Selected : QStyle::State_None;
         set_transform(step.placed < 0 ? view : plan.placed[std::size_t(step.placed)] * view);
-        if (!costs) {
-            slot.item->paint(painter, &option, widget);
-            continue;
-        }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = costs ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         slot.item->paint(painter, &option, widget);
-        costs[k] += std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (costs) costs[k] += std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
     }
     flush_dots();
     painter->setWorldTransform(view);
@@ -377,8 +373,12 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
     // Both painters write the kept image's pixels, each through an image of its own and only
     // within its band.
     uchar* const bits = cache_.bits();
-    QImage lower(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
-    lower.setDevicePixelRatio(ratio);
+    auto over_cache = [&] {
+        QImage image(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    QImage lower = over_cache();
     std::vector<float> upper_costs(steps.steps.size(), 0.0f), lower_costs(steps.steps.size(), 0.0f);
     side_->start([&] {
         QPainter p(&lower);
@@ -390,8 +390,7 @@ void EntityLayer::paint_in_bands(const QRect& r, const QTransform& view, QPainte
             SideThread& side;
             ~Join() { side.wait(); }
         } join{*side_};
-        QImage upper(bits, cache_.width(), cache_.height(), cache_.bytesPerLine(), cache_.format());
-        upper.setDevicePixelRatio(ratio);
+        QImage upper = over_cache();
         QPainter p(&upper);
         paint_band(top, p, upper_costs.data());
     }
