@@ -4,8 +4,8 @@
 // memory; the two frames are saved beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be
 // looked at.
 #include "core/document.h"
-#include "ui/canvas.h"
-#include "ui/entity_layer.h"
+#include "view/canvas.h"
+#include "view/entity_layer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

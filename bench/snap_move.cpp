@@ -6,7 +6,7 @@
 #include "plan.h"
 
 #include "core/document.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

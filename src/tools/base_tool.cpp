@@ -2,9 +2,6 @@
 
 #include "core/document.h"
 
-#include <QCursor>
-#include <QGraphicsView>
-#include <QMouseEvent>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -84,7 +81,7 @@ QPointF constrain_to_step(QPointF base, QPointF position, double step)
     return base + QPointF(length * std::cos(angle), length * std::sin(angle));
 }
 
-BaseTool::BaseTool(ToolHost* canvas) : canvas(canvas), document(canvas->document) {}
+BaseTool::BaseTool(ToolContext* context) : context(context), document(context->document) {}
 
 std::optional<QPointF> BaseTool::get_last_point() const
 {
@@ -94,45 +91,36 @@ std::optional<QPointF> BaseTool::get_last_point() const
     return std::nullopt;
 }
 
-void BaseTool::message(const QString& text) const { canvas->print_msg(text); }
-
-QPointF BaseTool::scene_pos(const QMouseEvent* event) const
-{
-    if (canvas->current_snap_pos) return *canvas->current_snap_pos;
-    return canvas->view()->mapToScene(event->position().toPoint());
-}
-
 QString BaseTool::active_layer() const
 {
     return document->active_layer.isEmpty() ? QStringLiteral("0") : document->active_layer;
 }
 
-QPointF BaseTool::constrain(const std::optional<QPointF>& base, QPointF position, const QInputEvent* event) const
+QPointF BaseTool::constrain(const std::optional<QPointF>& base, QPointF position, const ToolEvent& event) const
 {
     if (!base) return position;
-    const bool shift = event && (event->modifiers() & Qt::ShiftModifier);
-    if (canvas->ortho_enabled == shift) return position;
-    return constrain_to_step(*base, position, canvas->polar_step);
+    const bool shift = event.modifiers & Qt::ShiftModifier;
+    if (context->ortho_enabled == shift) return position;
+    return constrain_to_step(*base, position, context->polar_step);
 }
-
-void BaseTool::set_cursor(Qt::CursorShape shape) const { canvas->view()->viewport()->setCursor(shape); }
 
 bool BaseTool::handle_command(const QString& text)
 {
-    QGraphicsView* view = canvas->view();
-    const QPointF cursor = view->mapToScene(view->viewport()->mapFromGlobal(QCursor::pos()));
-    const std::optional<QPointF> point = parse_typed_point(text, get_last_point(), cursor);
+    const std::optional<QPointF> point = parse_typed_point(text, get_last_point(), context->cursor_position());
     if (!point) return false;
-    canvas->current_snap_pos = *point;
-    const QPointF at = view->viewportTransform().map(*point);
-    const QPointF global = view->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    mousePressEvent(&press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    mouseReleaseEvent(&release);
-    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    mouseMoveEvent(&move);
+    point_typed(*point);
     return true;
+}
+
+void BaseTool::point_typed(QPointF point)
+{
+    context->set_current_point(point);
+    ToolEvent event{point, point, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, true};
+    mousePressEvent(event);
+    event.buttons = Qt::NoButton;
+    mouseReleaseEvent(event);
+    event.button = Qt::NoButton;
+    mouseMoveEvent(event);
 }
 
 }  // namespace korvel

@@ -3,7 +3,7 @@
 // inversion), the last point of a tool and the typed coordinates.
 #pragma once
 
-#include "tools/tool_host.h"
+#include "tools/tool_context.h"
 
 #include <QPointF>
 #include <QString>
@@ -11,9 +11,7 @@
 #include <optional>
 #include <vector>
 
-class QInputEvent;
 class QKeyEvent;
-class QMouseEvent;
 
 namespace korvel {
 
@@ -32,19 +30,19 @@ QPointF constrain_to_step(QPointF base, QPointF position, double step);
 
 class BaseTool {
 public:
-    explicit BaseTool(ToolHost* canvas);
+    explicit BaseTool(ToolContext* context);
     virtual ~BaseTool() = default;
     BaseTool(const BaseTool&) = delete;
     BaseTool& operator=(const BaseTool&) = delete;
 
-    ToolHost* canvas;
+    ToolContext* context;
     Document* document;
 
     // Read by the canvas on every mouse move.
     bool PICKS_ENTITIES = false;
     bool SNAPS = true;
 
-    // The construction under way; the canvas and the last-point rule read these by name.
+    // The construction under way; the last-point rule reads these in this order.
     std::optional<QPointF> start_point;
     std::optional<QPointF> p1;
     std::optional<QPointF> center;
@@ -54,29 +52,32 @@ public:
 
     virtual void activate() {}
     virtual void deactivate() {}
-    virtual void mousePressEvent(QMouseEvent*) {}
-    virtual void mouseMoveEvent(QMouseEvent*) {}
-    virtual void mouseReleaseEvent(QMouseEvent*) {}
+    virtual void mousePressEvent(const ToolEvent&) {}
+    virtual void mouseMoveEvent(const ToolEvent&) {}
+    virtual void mouseReleaseEvent(const ToolEvent&) {}
     // True when the tool consumed the key.
     virtual bool keyPressEvent(QKeyEvent*) { return false; }
     // True when an operation under way was abandoned.
     virtual bool cancel() { return false; }
     // True when an operation under way was ended.
     virtual bool finish() { return cancel(); }
-    // A typed coordinate, replayed as a left click at that point. True when the text was taken.
+    // A typed coordinate, handed to `point_typed`. True when the text was taken.
     virtual bool handle_command(const QString& text);
+    // A typed point: by default a left press, a left release and a move at the point, with no
+    // modifier, so that it acts as a click there.
+    virtual void point_typed(QPointF point);
 
+    // The point perpendicular and tangent snaps are measured from.
+    virtual std::optional<QPointF> snap_base() const { return start_point; }
     virtual std::optional<QPointF> tracking_base() const { return get_last_point(); }
     // The first set of start_point, p1, center, prev_point, base_point; else the last of points.
     std::optional<QPointF> get_last_point() const;
 
 protected:
-    void message(const QString& text) const;
-    QPointF scene_pos(const QMouseEvent* event) const;
+    void message(const QString& text) const { context->message(text); }
     QString active_layer() const;
     // The angular constraint: active when exactly one of ORTHO and Shift holds.
-    QPointF constrain(const std::optional<QPointF>& base, QPointF position, const QInputEvent* event) const;
-    void set_cursor(Qt::CursorShape shape) const;
+    QPointF constrain(const std::optional<QPointF>& base, QPointF position, const ToolEvent& event) const;
 };
 
 }  // namespace korvel

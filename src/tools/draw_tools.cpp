@@ -3,11 +3,7 @@
 #include "core/document.h"
 #include "core/history.h"
 
-#include <QGraphicsLineItem>
-#include <QGraphicsPathItem>
-#include <QGraphicsScene>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainterPath>
 
 #include <cmath>
@@ -18,39 +14,26 @@ namespace korvel {
 
 namespace {
 
-// Records a freshly created entity as one undoable step; without a history the entity is
-// still announced, so the view shows it.
-void record_new_entity(ToolHost& canvas, dxf::Entity* entity, const QString& label)
+void record_new_entity(ToolContext& context, dxf::Entity* entity, const QString& label)
 {
-    auto command = std::make_unique<AddEntityCommand>(canvas.document, entity, label);
-    if (canvas.history_manager)
-        canvas.history_manager->add_command(std::move(command));
-    else
-        command->execute();
+    context.add_command(std::make_unique<AddEntityCommand>(context.document, entity, label));
 }
 
-template <typename Item>
-void delete_item(Item*& item)
+QPainterPath segment(QPointF a, QPointF b)
 {
-    delete item;   // leaves the scene on deletion
-    item = nullptr;
+    QPainterPath path(a);
+    path.lineTo(b);
+    return path;
 }
 
 double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
 }  // namespace
 
-QPen preview_pen(const ToolHost& canvas)
-{
-    QPen pen(canvas.get_preview_color(), 2, Qt::DashLine);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-QString length_and_direction(const ToolHost& canvas, QPointF from, QPointF to)
+QString length_and_direction(const ToolContext& context, QPointF from, QPointF to)
 {
     const double degrees = std::atan2(to.y() - from.y(), to.x() - from.x()) * 180.0 / std::numbers::pi;
-    return canvas.format_length(distance(from, to)) + QString::fromUtf8("  ∠") + QString::number(degrees, 'f', 1) +
+    return context.format_length(distance(from, to)) + QString::fromUtf8("  ∠") + QString::number(degrees, 'f', 1) +
            QString::fromUtf8("°");
 }
 
@@ -59,41 +42,35 @@ QString length_and_direction(const ToolHost& canvas, QPointF from, QPointF to)
 void LineTool::activate()
 {
     start_point.reset();
-    set_cursor(Qt::CrossCursor);
+    context->set_cursor(Qt::CrossCursor);
     message("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin).");
 }
 
 void LineTool::clear()
 {
-    delete_item(preview_item);
-    canvas->hide_dimension_tooltip();
+    context->clear_preview();
+    context->hide_dimension_tooltip();
     start_point.reset();
 }
 
 void LineTool::deactivate() { clear(); }
 
-void LineTool::mousePressEvent(QMouseEvent* event)
+void LineTool::mousePressEvent(const ToolEvent& event)
 {
-    if (event->button() != Qt::LeftButton) return;
-    const QPointF p = constrain(start_point, scene_pos(event), event);
-    if (!start_point) {
-        start_point = p;
-        delete_item(preview_item);
-        preview_item = canvas->scene->addLine(QLineF(p, p), preview_pen(*canvas));
-        message("Ligne : cliquez le point suivant.");
-        return;
-    }
-    record_new_entity(*canvas, document->add_line(*start_point, p), "Ligne");
+    if (event.button != Qt::LeftButton) return;
+    const QPointF p = constrain(start_point, event.point, event);
+    if (start_point) record_new_entity(*context, document->add_line(*start_point, p), "Ligne");
+    else message("Ligne : cliquez le point suivant.");
     start_point = p;
-    if (preview_item) preview_item->setLine(QLineF(p, p));
+    context->show_preview(segment(p, p));
 }
 
-void LineTool::mouseMoveEvent(QMouseEvent* event)
+void LineTool::mouseMoveEvent(const ToolEvent& event)
 {
-    if (!start_point || !preview_item) return;
-    const QPointF p = constrain(start_point, scene_pos(event), event);
-    preview_item->setLine(QLineF(*start_point, p));
-    canvas->show_dimension_tooltip((*start_point + p) / 2, length_and_direction(*canvas, *start_point, p));
+    if (!start_point) return;
+    const QPointF p = constrain(start_point, event.point, event);
+    context->show_preview(segment(*start_point, p));
+    context->show_dimension_tooltip((*start_point + p) / 2, length_and_direction(*context, *start_point, p));
 }
 
 bool LineTool::keyPressEvent(QKeyEvent* event)
@@ -115,44 +92,45 @@ bool LineTool::cancel()
 void PolylineTool::activate()
 {
     points.clear();
-    set_cursor(Qt::CrossCursor);
+    context->set_cursor(Qt::CrossCursor);
     message("Polyligne : cliquez pour ajouter des points. C=Fermer, Entree=Terminer, Echap=Annuler.");
 }
 
 void PolylineTool::clear()
 {
-    delete_item(preview_item);
-    canvas->hide_dimension_tooltip();
+    context->clear_preview();
+    context->hide_dimension_tooltip();
     points.clear();
 }
 
 void PolylineTool::deactivate() { clear(); }
 
-void PolylineTool::rebuild_preview(const std::optional<QPointF>& rubber)
+void PolylineTool::show_path(const std::optional<QPointF>& rubber)
 {
-    delete_item(preview_item);
-    if (points.empty()) return;
+    if (points.empty()) {
+        context->clear_preview();
+        return;
+    }
     QPainterPath path(points.front());
     for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
     if (rubber) path.lineTo(*rubber);
-    preview_item = canvas->scene->addPath(path, preview_pen(*canvas));
+    context->show_preview(path);
 }
 
-void PolylineTool::mousePressEvent(QMouseEvent* event)
+void PolylineTool::mousePressEvent(const ToolEvent& event)
 {
-    if (event->button() != Qt::LeftButton) return;
-    const std::optional<QPointF> last = points.empty() ? std::nullopt : std::optional<QPointF>(points.back());
-    points.push_back(constrain(last, scene_pos(event), event));
-    rebuild_preview();
+    if (event.button != Qt::LeftButton) return;
+    points.push_back(constrain(get_last_point(), event.point, event));
+    show_path();
     message(QString("Point %1 ajoute. C=Fermer, Entree=Terminer.").arg(points.size()));
 }
 
-void PolylineTool::mouseMoveEvent(QMouseEvent* event)
+void PolylineTool::mouseMoveEvent(const ToolEvent& event)
 {
     if (points.empty()) return;
-    const QPointF p = constrain(points.back(), scene_pos(event), event);
-    rebuild_preview(p);
-    canvas->show_dimension_tooltip(p, canvas->format_length(distance(points.back(), p)));
+    const QPointF p = constrain(points.back(), event.point, event);
+    show_path(p);
+    context->show_dimension_tooltip(p, context->format_length(distance(points.back(), p)));
 }
 
 void PolylineTool::finish_polyline(bool closed)
@@ -167,7 +145,7 @@ void PolylineTool::finish_polyline(bool closed)
     std::vector<std::vector<double>> xy;
     xy.reserve(vertices.size());
     for (const QPointF& v : vertices) xy.push_back({v.x(), v.y()});
-    record_new_entity(*canvas, document->add_lwpolyline(xy, closed), "Polyligne");
+    record_new_entity(*context, document->add_lwpolyline(xy, closed), "Polyligne");
     message(QString("Polyligne %1 creee (%2 points).").arg(closed ? "fermee" : "ouverte").arg(vertices.size()));
 }
 
@@ -187,14 +165,15 @@ bool PolylineTool::keyPressEvent(QKeyEvent* event)
         finish_polyline(false);
         return true;
     case Qt::Key_Z:
-        if (!ctrl) return false;
+        // With no vertex, Ctrl+Z is the window's undo.
+        if (!ctrl || points.empty()) return false;
         [[fallthrough]];
     case Qt::Key_Backspace:
         if (!points.empty()) {
             points.pop_back();
-            rebuild_preview();
+            show_path();
             // No vertex is left to measure from.
-            if (points.empty()) canvas->hide_dimension_tooltip();
+            if (points.empty()) context->hide_dimension_tooltip();
             message(QString("Dernier point retire. %1 point(s) restant(s).").arg(points.size()));
         }
         return true;

@@ -1,31 +1,21 @@
 // The drawing tools that make straight segments: a chain of LINEs, or one LWPOLYLINE.
-// A preview item, once added, belongs to the scene; the tool deletes it when it is done with it.
 #pragma once
 
 #include "tools/base_tool.h"
 
-#include <QPen>
-
-class QGraphicsLineItem;
-class QGraphicsPathItem;
-
 namespace korvel {
 
-// The dashed, cosmetic pen of every preview of the drawing tools.
-QPen preview_pen(const ToolHost& canvas);
 // "{length}  ∠{direction}°", the direction from `from` to `to` with one decimal.
-QString length_and_direction(const ToolHost& canvas, QPointF from, QPointF to);
+QString length_and_direction(const ToolContext& context, QPointF from, QPointF to);
 
 class LineTool : public BaseTool {
 public:
-    explicit LineTool(ToolHost* canvas) : BaseTool(canvas) {}
-
-    QGraphicsLineItem* preview_item = nullptr;
+    explicit LineTool(ToolContext* context) : BaseTool(context) {}
 
     void activate() override;
     void deactivate() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(const ToolEvent& event) override;
+    void mouseMoveEvent(const ToolEvent& event) override;
     bool keyPressEvent(QKeyEvent* event) override;
     bool cancel() override;
 
@@ -35,21 +25,20 @@ private:
 
 class PolylineTool : public BaseTool {
 public:
-    explicit PolylineTool(ToolHost* canvas) : BaseTool(canvas) {}
-
-    QGraphicsPathItem* preview_item = nullptr;
+    explicit PolylineTool(ToolContext* context) : BaseTool(context) {}
 
     void activate() override;
     void deactivate() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(const ToolEvent& event) override;
+    void mouseMoveEvent(const ToolEvent& event) override;
     bool keyPressEvent(QKeyEvent* event) override;
     bool cancel() override;
     bool finish() override;
+    std::optional<QPointF> snap_base() const override { return get_last_point(); }
 
 private:
     // The path through the vertices, and on to `rubber` when given.
-    void rebuild_preview(const std::optional<QPointF>& rubber = std::nullopt);
+    void show_path(const std::optional<QPointF>& rubber = std::nullopt);
     void finish_polyline(bool closed);
     void clear();
 };

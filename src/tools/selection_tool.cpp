@@ -1,39 +1,35 @@
 #include "selection_tool.h"
 
-#include <QGraphicsView>
-#include <QMouseEvent>
-
 namespace korvel {
 
 void SelectionTool::activate()
 {
-    set_cursor(Qt::ArrowCursor);
-    canvas->view()->setDragMode(QGraphicsView::RubberBandDrag);
-    canvas->view()->setRubberBandSelectionMode(Qt::IntersectsItemShape);
+    context->set_cursor(Qt::ArrowCursor);
+    context->set_rubber_band(RubberBand::Crossing);
     message("Selection : double-clic pour designer, cliquer-glisser pour une zone.");
 }
 
 void SelectionTool::deactivate()
 {
-    canvas->view()->setDragMode(QGraphicsView::NoDrag);
+    context->set_rubber_band(RubberBand::Off);
     drag_start.reset();
 }
 
-void SelectionTool::mousePressEvent(QMouseEvent* event)
+void SelectionTool::mousePressEvent(const ToolEvent& event)
 {
-    if (event->button() == Qt::LeftButton) drag_start = event->position().toPoint();
+    if (event.button == Qt::LeftButton) drag_start = event.raw;
 }
 
-void SelectionTool::mouseMoveEvent(QMouseEvent* event)
+void SelectionTool::mouseMoveEvent(const ToolEvent& event)
 {
-    if (!drag_start || !(event->buttons() & Qt::LeftButton)) return;
-    const bool window = event->position().toPoint().x() > drag_start->x();
-    canvas->view()->setRubberBandSelectionMode(window ? Qt::ContainsItemShape : Qt::IntersectsItemShape);
+    if (!drag_start || !(event.buttons & Qt::LeftButton)) return;
+    // The drawing's x grows to the right on screen, as the view's does.
+    context->set_rubber_band(event.raw.x() > drag_start->x() ? RubberBand::Window : RubberBand::Crossing);
 }
 
-void SelectionTool::mouseReleaseEvent(QMouseEvent* event)
+void SelectionTool::mouseReleaseEvent(const ToolEvent& event)
 {
-    if (event->button() == Qt::LeftButton) drag_start.reset();
+    if (event.button == Qt::LeftButton) drag_start.reset();
 }
 
 }  // namespace korvel

@@ -4,22 +4,20 @@
 
 #include "tools/base_tool.h"
 
-#include <QPoint>
-
 namespace korvel {
 
 class SelectionTool : public BaseTool {
 public:
-    explicit SelectionTool(ToolHost* canvas) : BaseTool(canvas) {}
+    explicit SelectionTool(ToolContext* context) : BaseTool(context) {}
 
-    // View position of the left press of the drag under way.
-    std::optional<QPoint> drag_start;
+    // Where the left press of the drag under way was, in drawing coordinates.
+    std::optional<QPointF> drag_start;
 
     void activate() override;
     void deactivate() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(const ToolEvent& event) override;
+    void mouseMoveEvent(const ToolEvent& event) override;
+    void mouseReleaseEvent(const ToolEvent& event) override;
 };
 
 }  // namespace korvel

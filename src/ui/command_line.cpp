@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "canvas.h"
+#include "view/canvas.h"
 #include "main_window.h"
 
 #include "tools/base_tool.h"

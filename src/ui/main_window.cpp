@@ -1,11 +1,11 @@
 #include "main_window.h"
 
 #include "busy_progress.h"
-#include "canvas.h"
+#include "view/canvas.h"
 #include "command_line.h"
 #include "status_bar.h"
 #include "stylesheet.h"
-#include "theme.h"
+#include "view/theme.h"
 
 #include "core/document.h"
 #include "core/history.h"
@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -97,6 +98,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     canvas = new Canvas(document, this);
     canvas->history_manager = history_manager;
+    canvas->set_shell(this);
+    connect(canvas, &Canvas::selection_changed, this, &MainWindow::on_selection_changed);
     setCentralWidget(canvas);
 
     create_docks();
@@ -171,6 +174,23 @@ bool MainWindow::append_to_command_line(const QString& text)
     return true;
 }
 
+bool MainWindow::handle_window_key(const QKeyEvent& event)
+{
+    const QKeySequence key(event.keyCombination());
+    for (QAction* action : findChildren<QAction*>()) {
+        if (!action->shortcuts().contains(key)) continue;
+        if (action->isEnabled()) {
+            action->trigger();
+            return true;
+        }
+        if (action == action_undo || action == action_redo) {
+            action == action_undo ? undo() : redo();
+            return true;
+        }
+    }
+    return false;
+}
+
 void MainWindow::set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode)
 {
     const auto it = tools.find(tool_name);
@@ -180,7 +200,6 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
     }
     BaseTool* tool = it->second.get();
     if (active_tool == tool_name && current_tool == tool) {
-        // The circle and shape tools take their sub-mode here once they exist.
         if (sub_mode) active_sub_mode = sub_mode;
         update_check_marks();
         return;
@@ -191,9 +210,7 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
     current_tool = tool;
     if (tool_name != "selection") last_command = std::make_pair(tool_name, sub_mode);
     canvas->set_tool(tool);
-    // The circle and shape tools take their sub-mode here once they exist.
     tool->activate();
-    // The grip overlay is rebuilt here once it exists.
     update_check_marks();
     canvas->setFocus();
 }
@@ -203,7 +220,6 @@ void MainWindow::update_check_marks()
 {
     for (auto& [name, actions] : tool_actions)
         for (QAction* a : actions) a->setChecked(active_tool && name == *active_tool);
-    // The tool panel is told the active name here once it exists.
 }
 
 void MainWindow::repeat_last_command()
@@ -266,8 +282,7 @@ void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
 
 void MainWindow::refresh_layers()
 {
-    // The layer panel and the property editor refresh their lists here once they exist; until
-    // then the toolbar's list of layers is kept here.
+    // The toolbar's list of layers.
     if (!active_layer_combo) return;
     const QSignalBlocker quiet(active_layer_combo);
     active_layer_combo->clear();

@@ -3,6 +3,8 @@
 // document's signals into refreshes.
 #pragma once
 
+#include "view/view_shell.h"
+
 #include <QMainWindow>
 
 #include <exception>
@@ -34,7 +36,7 @@ enum class DrawingAid;
 
 inline constexpr const char* APP_NAME = "Korvel - Application CAO 2D";
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ViewShell {
     Q_OBJECT
 
 public:
@@ -74,8 +76,9 @@ public:
     std::map<DrawingAid, QAction*> aid_actions;
     QAction* action_show_axes = nullptr;
 
-    void set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode = std::nullopt);
-    void repeat_last_command();
+    void set_active_tool(const QString& tool_name, const std::optional<QString>& sub_mode);
+    void set_active_tool(const QString& tool_name) override { set_active_tool(tool_name, std::nullopt); }
+    void repeat_last_command() override;
     void undo();
     void redo();
     void refresh_undo_redo();
@@ -104,10 +107,13 @@ public:
     void refresh_drawing_aids();
 
     // The user's one-line messages, shown in the command line's log.
-    void print_msg(const QString& text);
+    void print_msg(const QString& text) override;
     QString last_message() const { return last_message_; }
     // Appends typed text to the command line's entry and gives the entry the focus.
-    bool append_to_command_line(const QString& text);
+    bool append_to_command_line(const QString& text) override;
+    // The window's shortcut for the key, triggered; undo and redo also say when there is nothing
+    // to undo or redo.
+    bool handle_window_key(const QKeyEvent& event) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

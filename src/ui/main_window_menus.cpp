@@ -1,11 +1,11 @@
 // The main window's menu bar, main toolbar and the small actions behind them.
 #include "main_window.h"
 
-#include "canvas.h"
+#include "view/canvas.h"
 #include "help_text.h"
 #include "icons.h"
 #include "status_bar.h"
-#include "theme.h"
+#include "view/theme.h"
 
 #include "core/document.h"
 #include "core/units.h"

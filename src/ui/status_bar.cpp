@@ -1,6 +1,6 @@
 #include "status_bar.h"
 
-#include "canvas.h"
+#include "view/canvas.h"
 #include "main_window.h"
 
 #include "core/document.h"

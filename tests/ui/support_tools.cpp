@@ -1,8 +1,7 @@
 #include "support_tools.h"
 
 #include "core/document.h"
-#include "dxf/entities.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 
@@ -74,31 +73,6 @@ bool enter(MainWindow& w, const QString& text)
     QTest::keyClick(input, Qt::Key_Return);
     const QString answer = w.command_line->log->toPlainText().section('\n', -1);
     return !answer.startsWith(QString::fromUtf8("Saisie « ")) && !answer.startsWith("Commande inconnue");
-}
-
-std::vector<QLineF> lines(const Document& d)
-{
-    std::vector<QLineF> out;
-    for (const dxf::Entity* e : d.modelspace().entities()) {
-        if (e->type() != "LINE") continue;
-        const dxf::Vec3 a = e->get_point(10).value_or(dxf::Vec3{});
-        const dxf::Vec3 b = e->get_point(11).value_or(dxf::Vec3{});
-        out.emplace_back(a.x, a.y, b.x, b.y);
-    }
-    return out;
-}
-
-std::vector<Polyline> polylines(const Document& d)
-{
-    std::vector<Polyline> out;
-    for (const dxf::Entity* e : d.modelspace().entities()) {
-        if (e->type() != "LWPOLYLINE") continue;
-        Polyline p;
-        for (const dxf::LwVertex& v : dxf::lwpolyline_vertices(*e)) p.vertices.emplace_back(v.x, v.y);
-        p.closed = dxf::is_closed(*e);
-        out.push_back(std::move(p));
-    }
-    return out;
 }
 
 bool near(QPointF a, QPointF b, double tolerance)

@@ -2,6 +2,8 @@
 // typed commands and coordinates.
 #pragma once
 
+#include "core/support_drawing.h"
+
 #include <QLineF>
 #include <QPoint>
 #include <QPointF>
@@ -33,13 +35,6 @@ void key(MainWindow& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifie
 // Types `text` where the keyboard focus is (the canvas hands it to the command line), then
 // Return in the command line. False when the command line refused the text.
 bool enter(MainWindow& w, const QString& text);
-
-struct Polyline {
-    std::vector<QPointF> vertices;
-    bool closed = false;
-};
-std::vector<QLineF> lines(const Document& d);
-std::vector<Polyline> polylines(const Document& d);
 
 bool near(QPointF a, QPointF b, double tolerance = 1e-9);
 

@@ -2,7 +2,7 @@
 #include "core/support_env.h"
 #include "support_tools.h"
 #include "tools/base_tool.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -201,6 +201,27 @@ private slots:
         QCOMPARE(drawn.size(), std::size_t(2));
         QCOMPARE(drawn[1].p1(), end);
         QCOMPARE(drawn[1].p2(), test::drawing_at(c, QPoint(450, 200)));
+    }
+
+    // The perpendicular foot is measured from the polyline's last vertex, as from a line's start.
+    void perpendicular_snap_while_drawing_a_polyline()
+    {
+        MainWindow w;
+        test::show_for_input(w);
+        Canvas& c = *w.canvas;
+        add_line(*w.document, {-1000, 0}, {1000, 0});
+        c.toggle_snapping(true);
+        c.active_snap_modes = {"perpendicular"};
+        c.snap_to_grid = false;
+        w.set_active_tool("polyline");
+        QVERIFY(test::enter(w, "30,80"));
+        QVERIFY(test::enter(w, "50,90"));
+        // Near the foot of the last vertex (50, 90) on the line y = 0, off by a few pixels.
+        const QPointF at = move_near(c, {50, 0}, {4, 3});
+        QVERIFY(!near(at, {50, 0}, 1e-3));
+        QVERIFY(c.current_snap_pos);
+        QVERIFY(near(*c.current_snap_pos, {50, 0}));
+        test::key(w, Qt::Key_Return);
     }
 
     void a_load_drops_the_guides()

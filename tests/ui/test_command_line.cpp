@@ -2,7 +2,7 @@
 #include "core/history.h"
 #include "core/support_env.h"
 #include "tools/base_tool.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/command_line.h"
 #include "file_io/dxf_handler.h"
 #include "ui/main_window.h"
@@ -31,7 +31,7 @@ namespace {
 // Takes typed texts when `takes` is set, and remembers what it was given.
 class Tool : public BaseTool {
 public:
-    Tool(ToolHost* host, bool takes) : BaseTool(host), takes(takes) {}
+    Tool(ToolContext* context, bool takes) : BaseTool(context), takes(takes) {}
     bool handle_command(const QString& text) override
     {
         received << text;

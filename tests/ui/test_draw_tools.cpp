@@ -5,7 +5,7 @@
 #include "core/document.h"
 #include "core/history.h"
 #include "tools/draw_tools.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QGraphicsLineItem>
@@ -52,6 +52,13 @@ QStringList undo_labels(const MainWindow& w)
     QStringList out;
     for (const auto& c : w.history_manager->undo_stack) out << c->label;
     return out;
+}
+
+// The line tool's rubber segment, as the canvas shows it.
+QLineF preview_line(const Canvas& c)
+{
+    const QPainterPath& path = c.tool_preview->path();
+    return {path.elementAt(0), path.elementAt(path.elementCount() - 1)};
 }
 
 void check_preview_pen(const Canvas& c, const QPen& pen)
@@ -114,7 +121,7 @@ private slots:
         QCOMPARE(w.active_tool, std::optional<QString>("line"));
         QVERIFY(!line_tool(w).start_point);
         QCOMPARE(previews(c), 0);
-        QVERIFY(!line_tool(w).preview_item);
+        QVERIFY(!c.tool_preview);
         QVERIFY(!c.dim_tooltip->isVisible());
         // The tool waits for a new first point, then leaves on a second right click.
         click(c, {100, 100});
@@ -168,7 +175,7 @@ private slots:
 
         // The preview follows the constraint, and so does the click.
         mouse_move(c, a + offset, mods);
-        QVERIFY(near(line_tool(w).preview_item->line().p2(), expected));
+        QVERIFY(near(preview_line(c).p2(), expected));
         click(c, a + offset, Qt::LeftButton, mods);
         const auto drawn = lines(*w.document);
         QCOMPARE(drawn.size(), std::size_t(1));
@@ -219,10 +226,11 @@ private slots:
         w.set_active_tool("line");
         const QPoint a(300, 300);
         click(c, a);
-        QGraphicsLineItem* preview = line_tool(w).preview_item;
-        QVERIFY(preview && preview->scene() == c.scene);
-        QCOMPARE(preview->line(), QLineF(drawing_at(c, a), drawing_at(c, a)));
-        check_preview_pen(c, preview->pen());
+        // A rubber segment of zero length at the first point.
+        QVERIFY(c.tool_preview && c.tool_preview->scene() == c.scene);
+        QCOMPARE(c.tool_preview->path().length(), 0.0);
+        QCOMPARE(*line_tool(w).start_point, drawing_at(c, a));
+        check_preview_pen(c, c.tool_preview->pen());
 
         mouse_move(c, a + QPoint(100, 0));   // 100 units to the right at zoom 1
         QVERIFY(c.dim_tooltip->isVisible());
@@ -240,7 +248,7 @@ private slots:
         // A typed point is a click: it ends the segment and starts the next one there.
         QVERIFY(enter(w, "@1,1"));
         QCOMPARE(lines(*w.document).back(), QLineF(drawing_at(c, a), drawing_at(c, a) + QPointF(1, 1)));
-        QCOMPARE(line_tool(w).preview_item->line().length(), 0.0);
+        QCOMPARE(c.tool_preview->path().length(), 0.0);
         key(w, Qt::Key_Escape);
         QCOMPARE(previews(c), 0);
         QVERIFY(!c.dim_tooltip->isVisible());
@@ -280,7 +288,7 @@ private slots:
         mouse_move(c, {300, 300});
         w.document->new_document();
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));
-        QVERIFY(!polyline_tool(w).preview_item);
+        QVERIFY(!c.tool_preview);
         QVERIFY(polyline_tool(w).points.empty());
         // The tool works again in the new drawing.
         w.set_active_tool("polyline");
@@ -377,12 +385,12 @@ private slots:
         click(c, {300, 300});
         click(c, {300, 200});
         mouse_move(c, {250, 250});
-        QCOMPARE(polyline_tool(w).preview_item->path().elementCount(), 4);
+        QCOMPARE(c.tool_preview->path().elementCount(), 4);
         key(w, Qt::Key_Backspace);
         QCOMPARE(w.last_message(), QString("Dernier point retire. 2 point(s) restant(s)."));
         QCOMPARE(polyline_tool(w).points,
                  std::vector<QPointF>({drawing_at(c, {200, 300}), drawing_at(c, {300, 300})}));
-        QCOMPARE(polyline_tool(w).preview_item->path().elementCount(), 2);   // no rubber segment
+        QCOMPARE(c.tool_preview->path().elementCount(), 2);   // no rubber segment
         key(w, Qt::Key_Z, Qt::ControlModifier);   // reaches the tool: the history has nothing to undo
         QCOMPARE(w.last_message(), QString("Dernier point retire. 1 point(s) restant(s)."));
         key(w, Qt::Key_Backspace);
@@ -405,6 +413,30 @@ private slots:
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));
     }
 
+    // The polyline takes Ctrl+Z before the window's undo, whatever the history holds.
+    void polyline_ctrl_z_with_a_history()
+    {
+        MainWindow w;
+        show_for_input(w);
+        Canvas& c = *w.canvas;
+        w.set_active_tool("line");
+        click(c, {100, 100});
+        click(c, {150, 100});
+        key(w, Qt::Key_Escape);
+        QVERIFY(w.history_manager->can_undo());
+        w.set_active_tool("polyline");
+        click(c, {200, 300});
+        click(c, {300, 300});
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.last_message(), QString("Dernier point retire. 1 point(s) restant(s)."));
+        QCOMPARE(lines(*w.document).size(), std::size_t(1));
+        // With no vertex under way, Ctrl+Z on the canvas undoes the line.
+        key(w, Qt::Key_Escape);
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(lines(*w.document).empty());
+        QCOMPARE(w.active_tool, std::optional<QString>("polyline"));
+    }
+
     void polyline_preview_and_tooltip()
     {
         MainWindow w;
@@ -416,13 +448,13 @@ private slots:
         click(c, a);
         click(c, b);
         mouse_move(c, b + QPoint(4, -50));   // constrained straight up from b
-        const QPainterPath path = polyline_tool(w).preview_item->path();
+        const QPainterPath path = c.tool_preview->path();
         QCOMPARE(path.elementCount(), 3);
         QCOMPARE(QPointF(path.elementAt(0)), drawing_at(c, a));
         QCOMPARE(QPointF(path.elementAt(1)), drawing_at(c, b));
         const QPointF rubber = drawing_at(c, b) + QPointF(0, length(drawing_at(c, b + QPoint(4, -50)) - drawing_at(c, b)));
         QVERIFY(near(path.elementAt(2), rubber));
-        check_preview_pen(c, polyline_tool(w).preview_item->pen());
+        check_preview_pen(c, c.tool_preview->pen());
         // The tooltip gives the rubber segment only, at the cursor.
         c.ortho_enabled = false;
         mouse_move(c, b + QPoint(0, -50));

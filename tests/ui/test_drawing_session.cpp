@@ -5,7 +5,7 @@
 
 #include "core/document.h"
 #include "core/history.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 

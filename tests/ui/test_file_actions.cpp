@@ -5,7 +5,7 @@
 #include "dxf/reader.h"
 #include "file_io/dxf_handler.h"
 #include "support_dialogs.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QComboBox>

@@ -2,10 +2,10 @@
 #include "core/history.h"
 #include "core/settings.h"
 #include "core/support_env.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "file_io/dxf_handler.h"
 #include "ui/main_window.h"
-#include "ui/theme.h"
+#include "view/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

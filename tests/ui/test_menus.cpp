@@ -1,11 +1,11 @@
 #include "core/document.h"
 #include "core/support_env.h"
 #include "support_tools.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/command_line.h"
 #include "ui/help_text.h"
 #include "ui/main_window.h"
-#include "ui/theme.h"
+#include "view/theme.h"
 
 #include "dxf/drawing.h"
 #include "dxf/entity.h"

@@ -8,7 +8,7 @@
 #include "file_io/dxf_handler.h"
 #include "support_dialogs.h"
 #include "support_tools.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "core/document.h"
 #include "core/settings.h"
 #include "core/support_env.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 #include "ui/status_bar.h"
 

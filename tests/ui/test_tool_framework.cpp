@@ -6,7 +6,7 @@
 #include "core/document.h"
 #include "tools/base_tool.h"
 #include "tools/selection_tool.h"
-#include "ui/canvas.h"
+#include "view/canvas.h"
 #include "ui/main_window.h"
 
 #include <QGraphicsLineItem>
@@ -25,7 +25,7 @@ namespace {
 // A tool that writes down what reaches it.
 class Probe : public BaseTool {
 public:
-    explicit Probe(ToolHost* c) : BaseTool(c) {}
+    explicit Probe(ToolContext* c) : BaseTool(c) {}
 
     struct Mouse {
         QEvent::Type type;
@@ -44,9 +44,9 @@ public:
 
     void activate() override { ++activations; }
     void deactivate() override { ++deactivations; }
-    void mousePressEvent(QMouseEvent* e) override { log(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { log(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { log(e); }
+    void mousePressEvent(const ToolEvent& e) override { log(QEvent::MouseButtonPress, e); }
+    void mouseMoveEvent(const ToolEvent& e) override { log(QEvent::MouseMove, e); }
+    void mouseReleaseEvent(const ToolEvent& e) override { log(QEvent::MouseButtonRelease, e); }
     bool keyPressEvent(QKeyEvent* e) override
     {
         keys.push_back(e->key());
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    void log(QMouseEvent* e) { mouse.push_back({e->type(), e->button(), e->buttons(), e->modifiers(), scene_pos(e)}); }
+    void log(QEvent::Type type, const ToolEvent& e) { mouse.push_back({type, e.button, e.buttons, e.modifiers, e.point}); }
 };
 
 Probe* add_probe(MainWindow& w)
@@ -348,7 +348,7 @@ private slots:
             QApplication::sendEvent(c.viewport(), &e);
         };
         press({300, 300});
-        QCOMPARE(tool->drag_start, std::optional<QPoint>(QPoint(300, 300)));
+        QCOMPARE(tool->drag_start, std::optional<QPointF>(drawing_at(c, {300, 300})));
         drag({360, 340});
         QCOMPARE(c.rubberBandSelectionMode(), Qt::ContainsItemShape);
         drag({280, 340});

@@ -1,8 +1,8 @@
 #include "core/document.h"
 #include "support_hatch.h"
-#include "ui/entity_items.h"
-#include "ui/item_painting.h"
-#include "ui/span_fill.h"
+#include "view/entity_items.h"
+#include "view/item_painting.h"
+#include "view/span_fill.h"
 
 #include <QBuffer>
 #include <QPainter>

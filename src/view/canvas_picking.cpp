@@ -3,7 +3,6 @@
 
 #include "entity_items.h"
 #include "entity_layer.h"
-#include "main_window.h"
 #include "theme.h"
 
 #include "dxf/entity.h"
@@ -180,7 +179,6 @@ void Canvas::on_selection_changed()
         clear_veils(it->second);
         apply_style(it->second, e);
     }
-    update_grip_overlay(selected);
     for (dxf::Entity* e : selected)
         if (!highlighted_.count(e)) highlight(items_map.at(e));
     highlighted_ = std::move(now);
@@ -188,10 +186,8 @@ void Canvas::on_selection_changed()
     if (hovered_)
         if (const auto it = items_map.find(hovered_); it != items_map.end() && !it->second->isSelected())
             hover_style(it->second);
-    if (MainWindow* w = main_window()) w->on_selection_changed(selected);
+    emit selection_changed(selected);
 }
-
-void Canvas::update_grip_overlay(const std::optional<std::vector<dxf::Entity*>>&) {}
 
 void Canvas::set_print_area(std::optional<QRectF> rect)
 {

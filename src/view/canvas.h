@@ -4,7 +4,8 @@
 #pragma once
 
 #include "core/snapping.h"
-#include "tools/tool_host.h"
+#include "dxf/entity.h"
+#include "tools/tool_context.h"
 
 #include <QGraphicsView>
 #include <QColor>
@@ -28,17 +29,17 @@
 
 class QGraphicsItem;
 class QGraphicsLineItem;
+class QGraphicsPathItem;
 class QGraphicsRectItem;
 class QGraphicsTextItem;
-
-namespace dxf { class Entity; }
 
 namespace korvel {
 
 class BaseTool;
-class MainWindow;
+class HistoryManager;
+class ViewShell;
 
-class Canvas : public QGraphicsView, public ToolHost {
+class Canvas : public QGraphicsView, public ToolContext {
     Q_OBJECT
 
 public:
@@ -52,8 +53,12 @@ public:
     explicit Canvas(Document* document, QWidget* parent = nullptr);
     ~Canvas() override;
 
-    // The field, not QGraphicsView::scene().
-    using ToolHost::scene;
+    // Holds the entity items, the overlays and the tools' preview; the field, not
+    // QGraphicsView::scene().
+    QGraphicsScene* scene;
+    HistoryManager* history_manager = nullptr;
+    // The position the tools act at: snapped, tracked, typed or raw, in drawing coordinates.
+    std::optional<QPointF> current_snap_pos;
 
     // Entity -> top-level item and back; both always hold the same pairs.
     std::unordered_map<dxf::Entity*, QGraphicsItem*> items_map;
@@ -83,21 +88,36 @@ public:
     QGraphicsRectItem* snap_marker = nullptr;
     QGraphicsTextItem* snap_label = nullptr;
     QGraphicsTextItem* dim_tooltip = nullptr;
+    // The active tool's construction, while it shows one.
+    QGraphicsPathItem* tool_preview = nullptr;
 
     BaseTool* current_tool = nullptr;
 
-    double zoom() const;
-    void set_tool(BaseTool* tool) { current_tool = tool; }
+    // The window the canvas works in; none leaves messages, tool changes and window keys unheard.
+    void set_shell(ViewShell* shell) { shell_ = shell; }
 
-    QGraphicsView* view() override { return this; }
+    double zoom() const;
+    // The tool the mouse and keys go to; the previous tool's preview goes.
+    void set_tool(BaseTool* tool);
+
+    // The tool's context.
+    void add_command(std::unique_ptr<Command> command) override;
+    void message(const QString& text) override { print_msg(text); }
+    void show_preview(const QPainterPath& path) override;
+    void clear_preview() override;
     void show_dimension_tooltip(QPointF position, const QString& text) override;
     void hide_dimension_tooltip() override;
+    QPointF cursor_position() const override;
+    void set_current_point(QPointF point) override { current_snap_pos = point; }
+    void set_cursor(Qt::CursorShape shape) override;
+    void set_rubber_band(RubberBand mode) override;
+
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
     QString format_length(double length) const override;
     // The colour of the tools' preview pens: the active layer's, unless that is black/white or
     // BYLAYER/BYBLOCK, which give the theme's preview colour.
-    QColor get_preview_color() const override;
+    QColor get_preview_color() const;
     QString format_dimensions(double w, double h) const;
 
     void apply_snap_settings();
@@ -130,9 +150,6 @@ public:
     dxf::Entity* entity_at_cycled(QPointF position);
     // Restyles the previous highlights, highlights the selected items and tells the window.
     void on_selection_changed();
-    // The editing overlay of a single selected entity (grips, transform handles) is rebuilt here
-    // once those overlays exist.
-    void update_grip_overlay(const std::optional<std::vector<dxf::Entity*>>& selected = std::nullopt);
     // The selection and hover colours: a hatch's veil, a text's colour, a pen's colour, through
     // a group's whole content.
     void highlight(QGraphicsItem* item) const;
@@ -153,7 +170,7 @@ public:
     void remember_tracking_point(std::optional<QPointF> point) override;
     // Removes the selected entities in one undoable step.
     void delete_selected();
-    void print_msg(const QString& text) override;
+    void print_msg(const QString& text);
     void set_active_tool(const QString& name) override;
 
     bool zoom_window_armed() const { return zoom_window_armed_; }
@@ -187,6 +204,8 @@ public slots:
 
 signals:
     void mouse_moved(QPointF position);
+    // The selected entities, after every change of the selection.
+    void selection_changed(const std::vector<dxf::Entity*>& entities);
     // A passing note for the status bar's information area.
     void status_info(const QString& text);
 
@@ -198,6 +217,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void draw_grid(QPainter* painter, const QRectF& rect);
@@ -223,7 +243,6 @@ private:
     void move_view(QMouseEvent* event);
     // Grows the scene rectangle to hold `rect`.
     void grow_scene_rect(const QRectF& rect);
-    MainWindow* main_window() const;
     QPointF to_drawing(QPointF viewport_pos) const;
     // Keeps the view's scene rectangle a few viewports larger than what is shown, so that
     // zooming about the cursor and panning are never blocked by Qt centring a small scene.
@@ -231,12 +250,15 @@ private:
     void fit(const QRectF& box);
     void finish_current_tool();
     bool forward_to_command_line(QKeyEvent* event);
+    // The event the tool receives for a mouse event, at the current snap position.
+    ToolEvent tool_event(const QMouseEvent& event) const;
 
     std::vector<dxf::Entity*> entities_meeting(QPointF position, double half, Qt::ItemSelectionMode mode,
                                                bool first_only = false) const;
     // Restyles the entity's item to its own colours, the selection colour when it is selected.
     void restyle(dxf::Entity* entity) const;
 
+    ViewShell* shell_ = nullptr;
     dxf::Entity* hovered_ = nullptr;
     // The entities found under the click that started the cycle, that click's position and the
     // index picked last.

@@ -1,4 +1,4 @@
-#include "ui/theme.h"
+#include "view/theme.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "core/document.h"
 #include "core/support_env.h"
-#include "ui/canvas.h"
-#include "ui/theme.h"
-#include "ui/view_math.h"
+#include "view/canvas.h"
+#include "view/theme.h"
+#include "view/view_math.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>

@@ -1,9 +1,9 @@
 #include "canvas.h"
 
 #include "entity_layer.h"
-#include "main_window.h"
 #include "theme.h"
 #include "view_math.h"
+#include "view_shell.h"
 
 #include "core/document.h"
 #include "core/history.h"
@@ -12,6 +12,8 @@
 #include "dxf/drawing.h"
 #include "tools/base_tool.h"
 
+#include <QCursor>
+#include <QGraphicsPathItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -28,7 +30,8 @@
 
 namespace korvel {
 
-Canvas::Canvas(Document* doc, QWidget* parent) : QGraphicsView(parent), ToolHost(doc, new EntityScene(this))
+Canvas::Canvas(Document* doc, QWidget* parent)
+    : QGraphicsView(parent), ToolContext(doc), scene(new EntityScene(this))
 {
     // Qt's index would hold the few overlay and preview items only: the entity items are found
     // through the entity layer (see EntityRoot).
@@ -62,16 +65,62 @@ Canvas::~Canvas()
 
 double Canvas::zoom() const { return transform().m11(); }
 
-MainWindow* Canvas::main_window() const { return qobject_cast<MainWindow*>(window()); }
-
 void Canvas::print_msg(const QString& text)
 {
-    if (MainWindow* w = main_window()) w->print_msg(text);
+    if (shell_) shell_->print_msg(text);
 }
 
 void Canvas::set_active_tool(const QString& name)
 {
-    if (MainWindow* w = main_window()) w->set_active_tool(name);
+    if (shell_) shell_->set_active_tool(name);
+}
+
+void Canvas::add_command(std::unique_ptr<Command> command)
+{
+    if (history_manager) history_manager->add_command(std::move(command));
+    else command->execute();
+}
+
+void Canvas::set_tool(BaseTool* tool)
+{
+    clear_preview();
+    current_tool = tool;
+}
+
+void Canvas::clear_preview()
+{
+    delete tool_preview;   // leaves the scene on deletion
+    tool_preview = nullptr;
+}
+
+void Canvas::show_preview(const QPainterPath& path)
+{
+    if (!tool_preview) {
+        QPen pen(get_preview_color(), 2, Qt::DashLine);
+        pen.setCosmetic(true);
+        tool_preview = scene->addPath(path, pen);
+        tool_preview->setZValue(900);
+        return;
+    }
+    tool_preview->setPath(path);
+}
+
+QPointF Canvas::cursor_position() const { return to_drawing(viewport()->mapFromGlobal(QCursor::pos())); }
+
+void Canvas::set_cursor(Qt::CursorShape shape) { viewport()->setCursor(shape); }
+
+void Canvas::set_rubber_band(RubberBand mode)
+{
+    setDragMode(mode == RubberBand::Off ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);
+    setRubberBandSelectionMode(mode == RubberBand::Window ? Qt::ContainsItemShape : Qt::IntersectsItemShape);
+}
+
+ToolEvent Canvas::tool_event(const QMouseEvent& event) const
+{
+    const QPointF raw = to_drawing(event.position());
+    // Without a snap position the point is the pixel's, whole pixels as the view maps them.
+    const QPointF point = current_snap_pos ? *current_snap_pos : to_drawing(event.position().toPoint());
+    return {point, raw, event.button(), event.buttons(), event.modifiers(), false};
 }
 
 QPointF Canvas::to_drawing(QPointF viewport_pos) const
@@ -118,6 +167,7 @@ void Canvas::on_document_loaded()
     entity_root_ = nullptr;
     entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
+    tool_preview = nullptr;
     zoom_window_origin_.reset();
     print_area_item = nullptr;
     print_area_rect.reset();
@@ -308,7 +358,6 @@ void Canvas::zoom_selection()
     double margin = 0.2 * std::max(box.width(), box.height());
     if (margin == 0) margin = 1.0;
     fit(box.adjusted(-margin, -margin, margin, margin));
-    // The editing overlay's handles take the new zoom here once it exists.
 }
 
 void Canvas::start_zoom_window()
@@ -354,7 +403,6 @@ void Canvas::escape()
         stop_pan_mode();
         return;
     }
-    // The in-place editor is abandoned here once it exists.
     if (current_tool && current_tool->cancel()) return;
     scene->clearSelection();
     set_active_tool("selection");
@@ -434,8 +482,7 @@ void Canvas::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // The editing overlay's handles take the press here once they exist.
-    if (current_tool) current_tool->mousePressEvent(event);
+    if (current_tool) current_tool->mousePressEvent(tool_event(*event));
     if (dragMode() != QGraphicsView::RubberBandDrag) {
         event->accept();
         return;
@@ -501,7 +548,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         clear_tracking_guides();
         set_hovered(nullptr);
         emit mouse_moved(raw);
-        current_tool->mouseMoveEvent(event);
+        current_tool->mouseMoveEvent(tool_event(*event));
         move_view(event);
         return;
     }
@@ -512,7 +559,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
     snapping_engine.snap_to_grid = snap_to_grid;
     std::optional<SnapPoint> snap;
     if (snapping_enabled) {
-        const std::optional<QPointF> base = current_tool ? current_tool->start_point : std::nullopt;
+        const std::optional<QPointF> base = current_tool ? current_tool->snap_base() : std::nullopt;
         snap = snapping_engine.find_snap_point(raw, nearby_entities(raw, 6 * snapping_engine.tolerance),
                                                active_snap_modes, base);
     }
@@ -529,8 +576,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         set_hovered(picking ? entity_at(raw) : nullptr);
     }
     emit mouse_moved(*current_snap_pos);
-    // A handle drag of the editing overlay takes the move here once overlays exist.
-    if (current_tool) current_tool->mouseMoveEvent(event);
+    if (current_tool) current_tool->mouseMoveEvent(tool_event(*event));
     move_view(event);
 }
 
@@ -575,7 +621,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (current_tool) current_tool->mouseReleaseEvent(event);
+    if (current_tool) current_tool->mouseReleaseEvent(tool_event(*event));
     QGraphicsView::mouseReleaseEvent(event);
 }
 
@@ -583,7 +629,6 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     settle_scene();
     if (event->button() == Qt::LeftButton) {
-        // The in-place editor takes a double-clicked text here once it exists.
         dxf::Entity* entity = entity_at(to_drawing(event->position()));
         if (const auto it = entity ? items_map.find(entity) : items_map.end(); it != items_map.end()) {
             if (!(event->modifiers() & Qt::ControlModifier)) scene->clearSelection();
@@ -602,10 +647,16 @@ bool Canvas::forward_to_command_line(QKeyEvent* event)
     if (text.isEmpty()) return false;
     for (QChar c : text)
         if (!c.isPrint() || c.isSpace()) return false;
-    MainWindow* w = main_window();
-    return w && w->append_to_command_line(text);
+    return shell_ && shell_->append_to_command_line(text);
 }
 
+// Every key pressed while the canvas has the focus comes here, the window's shortcuts included
+// (the canvas claims them in `event`), and goes to the first of these that takes it:
+//   1. an item of the scene holding the keyboard focus (an editor on the drawing);
+//   2. the active tool, so that a construction under way sees its keys (Ctrl+Z inside a polyline);
+//   3. the canvas: Escape, Return/Enter/Space (repeat the last command), Delete;
+//   4. the command line, for a printable character typed without Ctrl, Alt or Meta;
+//   5. the window's shortcuts (undo, redo, files, drawing aids ...).
 void Canvas::keyPressEvent(QKeyEvent* event)
 {
     settle_scene();
@@ -621,7 +672,6 @@ void Canvas::keyPressEvent(QKeyEvent* event)
         }
     }
     event->accept();
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
         escape();
@@ -629,27 +679,31 @@ void Canvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (MainWindow* w = main_window()) w->repeat_last_command();
+        if (shell_) shell_->repeat_last_command();
         return;
     case Qt::Key_Delete:
         delete_selected();
         return;
-    case Qt::Key_Z:
-        if (ctrl) {
-            if (MainWindow* w = main_window(); w && history_manager) w->undo();
-            return;
-        }
-        break;
-    case Qt::Key_Y:
-        if (ctrl) {
-            if (MainWindow* w = main_window(); w && history_manager) w->redo();
-            return;
-        }
-        break;
     default:
         break;
     }
-    if (!forward_to_command_line(event)) QGraphicsView::keyPressEvent(event);
+    if (forward_to_command_line(event)) return;
+    if (shell_ && shell_->handle_window_key(*event)) return;
+    QGraphicsView::keyPressEvent(event);
+}
+
+bool Canvas::event(QEvent* event)
+{
+    // Claiming the shortcut makes the key arrive as a key press, routed above. Alt and Meta
+    // combinations stay with the window (menu mnemonics).
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
 }
 
 void Canvas::drawBackground(QPainter* painter, const QRectF& rect)

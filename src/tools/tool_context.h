@@ -1,0 +1,75 @@
+// What a tool sees of the drawing view it works in, and the events it receives. The tools sit
+// below the view: they work in drawing coordinates, record their changes as commands and show
+// their construction as geometry, through this context, which the canvas implements and a test
+// can fake.
+#pragma once
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace korvel {
+
+class Command;
+class Document;
+
+// A mouse event as a tool receives it, in drawing coordinates.
+struct ToolEvent {
+    // The position the tool acts at: the snapped or tracked cursor, or a typed point.
+    QPointF point;
+    // The cursor itself, before snapping and tracking.
+    QPointF raw;
+    // The button pressed or released; none for a move.
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons = Qt::NoButton;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // A point typed on the command line, replayed as a click.
+    bool typed = false;
+};
+
+// How the view's rubber band selects while the button is held: not at all, what lies wholly
+// inside (dragged to the right), or what it crosses (dragged to the left).
+enum class RubberBand { Off, Window, Crossing };
+
+class ToolContext {
+public:
+    explicit ToolContext(Document* document) : document(document) {}
+    virtual ~ToolContext() = default;
+    ToolContext(const ToolContext&) = delete;
+    ToolContext& operator=(const ToolContext&) = delete;
+
+    Document* document;
+    // The angular constraint (ORTHO) and its step in degrees.
+    bool ortho_enabled = false;
+    double polar_step = 45.0;
+
+    // Records a change of the drawing as one undoable step (executing it).
+    virtual void add_command(std::unique_ptr<Command> command) = 0;
+    // A one-line message to the user.
+    virtual void message(const QString& text) = 0;
+
+    // The construction under way, in drawing coordinates, drawn in the dashed preview pen until
+    // it is replaced or cleared.
+    virtual void show_preview(const QPainterPath& path) = 0;
+    virtual void clear_preview() = 0;
+    virtual void show_dimension_tooltip(QPointF position, const QString& text) = 0;
+    virtual void hide_dimension_tooltip() = 0;
+    // A length as the drawing's unit shows it; "0" for zero or less.
+    virtual QString format_length(double length) const = 0;
+
+    // The raw cursor position, in drawing coordinates, wherever the cursor is.
+    virtual QPointF cursor_position() const = 0;
+    // The position the next press acts at, until the cursor moves (a typed point).
+    virtual void set_current_point(QPointF point) = 0;
+    // A point the cursor will align on (alignment tracking).
+    virtual void remember_tracking_point(std::optional<QPointF> point) = 0;
+
+    virtual void set_cursor(Qt::CursorShape shape) = 0;
+    virtual void set_rubber_band(RubberBand mode) = 0;
+    virtual void set_active_tool(const QString& name) = 0;
+};
+
+}  // namespace korvel

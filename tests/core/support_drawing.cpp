@@ -1,0 +1,33 @@
+#include "support_drawing.h"
+
+#include "core/document.h"
+#include "dxf/entities.h"
+
+namespace korvel::test {
+
+std::vector<QLineF> lines(const Document& d)
+{
+    std::vector<QLineF> out;
+    for (const dxf::Entity* e : d.modelspace().entities()) {
+        if (e->type() != "LINE") continue;
+        const dxf::Vec3 a = e->get_point(10).value_or(dxf::Vec3{});
+        const dxf::Vec3 b = e->get_point(11).value_or(dxf::Vec3{});
+        out.emplace_back(a.x, a.y, b.x, b.y);
+    }
+    return out;
+}
+
+std::vector<Polyline> polylines(const Document& d)
+{
+    std::vector<Polyline> out;
+    for (const dxf::Entity* e : d.modelspace().entities()) {
+        if (e->type() != "LWPOLYLINE") continue;
+        Polyline p;
+        for (const dxf::LwVertex& v : dxf::lwpolyline_vertices(*e)) p.vertices.emplace_back(v.x, v.y);
+        p.closed = dxf::is_closed(*e);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace korvel::test

@@ -1,2 +1,0 @@
-// The shared test set-up.
-#include "core/support_env.cpp"

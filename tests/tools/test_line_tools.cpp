@@ -1,0 +1,160 @@
+// The line and polyline tools driven through a recording context: no view, no window.
+#include "core/document.h"
+#include "core/support_drawing.h"
+#include "core/history.h"
+#include "tools/draw_tools.h"
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace korvel;
+using korvel::test::lines;
+
+namespace {
+
+// Keeps what the tools ask of their view, and runs their commands in a history of its own.
+class RecordingContext : public ToolContext {
+public:
+    explicit RecordingContext(Document* document) : ToolContext(document) {}
+
+    HistoryManager history;
+    QStringList messages;
+    QPainterPath preview;
+    std::optional<QString> tooltip;
+    QPointF cursor;
+    std::optional<QPointF> current_point;
+    QString requested_tool;
+
+    void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
+    void message(const QString& text) override { messages << text; }
+    void show_preview(const QPainterPath& path) override { preview = path; }
+    void clear_preview() override { preview = {}; }
+    void show_dimension_tooltip(QPointF, const QString& text) override { tooltip = text; }
+    void hide_dimension_tooltip() override { tooltip.reset(); }
+    QString format_length(double length) const override { return QString::number(length, 'f', 2); }
+    QPointF cursor_position() const override { return cursor; }
+    void set_current_point(QPointF point) override { current_point = point; }
+    void remember_tracking_point(std::optional<QPointF>) override {}
+    void set_cursor(Qt::CursorShape) override {}
+    void set_rubber_band(RubberBand) override {}
+    void set_active_tool(const QString& name) override { requested_tool = name; }
+};
+
+ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {at, at, Qt::LeftButton, Qt::LeftButton, modifiers, false};
+}
+
+ToolEvent move(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {at, at, Qt::NoButton, Qt::NoButton, modifiers, false};
+}
+
+bool key(BaseTool& tool, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, k, modifiers);
+    event.ignore();
+    return tool.keyPressEvent(&event);
+}
+
+}  // namespace
+
+class TestLineTools : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<RecordingContext> context;
+
+private slots:
+    void init()
+    {
+        doc = std::make_unique<Document>();
+        context = std::make_unique<RecordingContext>(doc.get());
+    }
+
+    void line_clicks_make_a_chain_of_undo_steps()
+    {
+        LineTool tool(context.get());
+        tool.activate();
+        tool.mousePressEvent(press({0, 0}));
+        QCOMPARE(context->messages.last(), QString("Ligne : cliquez le point suivant."));
+        tool.mouseMoveEvent(move({3, 4}));
+        QCOMPARE(context->preview.currentPosition(), QPointF(3, 4));
+        QCOMPARE(*context->tooltip, QString::fromUtf8("5.00  ∠53.1°"));
+        tool.mousePressEvent(press({3, 4}));
+        tool.mousePressEvent(press({3, 10}));
+        QCOMPARE(lines(*doc), (std::vector<QLineF>{{0, 0, 3, 4}, {3, 4, 3, 10}}));
+        QCOMPARE(context->history.undo_stack.size(), std::size_t(2));
+        QCOMPARE(context->history.undo_label(), QString("Ligne"));
+        // Buttons other than the left one draw nothing.
+        ToolEvent right = press({9, 9});
+        right.button = Qt::RightButton;
+        tool.mousePressEvent(right);
+        QCOMPARE(lines(*doc).size(), std::size_t(2));
+
+        QVERIFY(tool.cancel());
+        QCOMPARE(context->messages.last(), QString("Ligne terminee."));
+        QVERIFY(context->preview.isEmpty());
+        QVERIFY(!context->tooltip);
+        QVERIFY(!tool.cancel());   // nothing under way: the canvas leaves the tool
+    }
+
+    void line_typed_points_act_as_clicks()
+    {
+        LineTool tool(context.get());
+        tool.activate();
+        QVERIFY(tool.handle_command("0,0"));
+        QCOMPARE(context->current_point, std::optional<QPointF>(QPointF(0, 0)));
+        QVERIFY(tool.handle_command("@10,0"));
+        QVERIFY(tool.handle_command("@0<90"));   // zero length: refused nothing
+        context->cursor = {10, 50};
+        QVERIFY(tool.handle_command("5"));       // 5 toward the cursor, straight up
+        QVERIFY(!tool.handle_command("abc"));
+        QCOMPARE(lines(*doc), (std::vector<QLineF>{{0, 0, 10, 0}, {10, 0, 10, 0}, {10, 0, 10, 5}}));
+        // With ORTHO on, a typed point keeps its distance and takes the nearest allowed direction.
+        context->ortho_enabled = true;
+        QVERIFY(tool.handle_command("@10,3"));
+        const double x = 10 + std::sqrt(109.0);
+        QCOMPARE(lines(*doc).back(), QLineF(10, 5, x, 5));
+        // Shift gives the free position back, from a click.
+        tool.mousePressEvent(press({16, 7}, Qt::ShiftModifier));
+        QCOMPARE(lines(*doc).back(), QLineF(x, 5, 16, 7));
+    }
+
+    void polyline_snaps_from_its_last_vertex()
+    {
+        PolylineTool tool(context.get());
+        tool.activate();
+        QVERIFY(!tool.snap_base());
+        tool.mousePressEvent(press({0, 0}));
+        tool.mousePressEvent(press({5, 0}));
+        QCOMPARE(tool.snap_base(), std::optional<QPointF>(QPointF(5, 0)));
+        QCOMPARE(tool.tracking_base(), tool.snap_base());
+    }
+
+    void polyline_keys()
+    {
+        PolylineTool tool(context.get());
+        tool.activate();
+        QVERIFY(!key(tool, Qt::Key_Return));   // nothing under way: the canvas repeats the command
+        for (QPointF p : {QPointF(0, 0), QPointF(4, 0), QPointF(4, 3)}) tool.mousePressEvent(press(p));
+        QVERIFY(key(tool, Qt::Key_Z, Qt::ControlModifier));
+        QCOMPARE(tool.points.size(), std::size_t(2));
+        QCOMPARE(context->messages.last(), QString("Dernier point retire. 2 point(s) restant(s)."));
+        QVERIFY(!key(tool, Qt::Key_C, Qt::ControlModifier));
+        QVERIFY(key(tool, Qt::Key_C));
+        QCOMPARE(context->messages.last(), QString("Polyligne fermee creee (2 points)."));
+        QCOMPARE(context->history.undo_label(), QString("Polyligne"));
+        QVERIFY(tool.points.empty());
+        QVERIFY(context->preview.isEmpty());
+        QVERIFY(key(tool, Qt::Key_C));
+        QCOMPARE(context->messages.last(), QString("Polyligne : au moins 2 points requis."));
+    }
+};
+
+QTEST_MAIN(TestLineTools)
+#include "test_line_tools.moc"

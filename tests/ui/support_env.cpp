@@ -1,2 +1,0 @@
-// The shared test set-up, compiled into the ui tests too.
-#include "core/support_env.cpp"
