@@ -244,6 +244,17 @@ void fill_record(Drawing& d, std::string_view table, std::string_view name, std:
     }
 }
 
+// A new record of the table's kind with its defaults, the name not checked against the others.
+Entity* append_record(Drawing& d, Table& t, std::string_view name)
+{
+    const std::string type = to_upper(t.name());
+    Entity* e = d.new_entity(type);
+    e->set_owner(t.head()->handle());
+    fill_record(d, type, name, e->tags());
+    t.records().push_back(e);
+    return e;
+}
+
 // The table name the head may hold (group 2) is no lack: the writer writes the table's own.
 bool head_complete(const Table& t)
 {
@@ -534,17 +545,24 @@ Entity* make_block_end(Drawing& d, bool paper)
     return b;
 }
 
+// A named block record has a block definition with a record. The owner index answers first:
+// looking every record's name up among all blocks grows with the square of their number.
+bool record_has_block(const Drawing& d, const Entity& r)
+{
+    if (const Layout* l = d.layout_by_owner(r.handle()); l && l->block_record == &r) return true;
+    auto n = r.get_str(2);
+    if (!n || n->empty()) return true;
+    const Layout* l = d.block(*n);
+    return l && l->block_record;
+}
+
 bool blocks_complete(const Drawing& d)
 {
     for (auto [old_name, name] : kOldSpaceNames)
         if (d.block(old_name)) return false;
     if (!d.block("*Model_Space") || !d.paperspace()) return false;
-    for (const Entity* r : d.table("BLOCK_RECORD")->records()) {
-        auto n = r->get_str(2);
-        if (!n || n->empty()) continue;
-        const Layout* l = d.block(*n);
-        if (!l || !l->block_record) return false;
-    }
+    for (const Entity* r : d.table("BLOCK_RECORD")->records())
+        if (!record_has_block(d, *r)) return false;
     auto live = [](const Entity* e) { return e && e->alive(); };
     for (const auto& l : d.blocks()) {
         if (!live(l->block_record) || !live(l->block) || !live(l->endblk)) return false;
@@ -584,8 +602,8 @@ void ensure_blocks(Drawing& d)
     Table& records = *d.table("BLOCK_RECORD");
     // Records without a block definition get an empty one.
     for (Entity* r : std::vector<Entity*>(records.records())) {
+        if (record_has_block(d, *r)) continue;
         auto n = r->get_str(2);
-        if (!n || n->empty()) continue;
         Layout* l = d.block(*n);
         if (!l) l = d.add_layout(std::string(*n));
         if (!l->block_record) l->block_record = r;
@@ -633,7 +651,8 @@ std::vector<std::string> undefined_layers(const Drawing& d)
 // Readers create the layers entities name implicitly; the table gets them.
 void ensure_used_layers(Drawing& d)
 {
-    for (const std::string& name : undefined_layers(d)) d.layers()->add(name);
+    Table& layers = *d.layers();
+    for (const std::string& name : undefined_layers(d)) append_record(d, layers, name);
 }
 
 void fill_layout(Drawing& d, Entity& lo, std::string_view name, int tab, bool model, Handle record, Handle vport)
@@ -771,12 +790,7 @@ Entity* Table::add(std::string_view name)
     if (name.empty()) throw Error("Nom vide dans la table " + name_);
     if (!iequals(name_, "VPORT") && get(name))
         throw Error("Nom déjà utilisé dans la table " + name_ + " : « " + std::string(name) + " »");
-    Drawing& d = head_->drawing();
-    Entity* e = d.new_entity(to_upper(name_));
-    e->set_owner(head_->handle());
-    fill_record(d, to_upper(name_), name, e->tags());
-    records_.push_back(e);
-    return e;
+    return append_record(head_->drawing(), *this, name);
 }
 
 bool has_structure(const Drawing& d)
