@@ -114,10 +114,11 @@ Parsed parse(const std::vector<std::string>& args, const std::map<std::string, b
 }
 
 // Reads a file; on failure reports it on one line and returns null.
-std::unique_ptr<dxf::Drawing> load(const std::string& path, std::ostream& err)
+std::unique_ptr<dxf::Drawing> load(const std::string& path, std::ostream& err,
+                                   dxf::Structure structure = dxf::Structure::Complete)
 {
     try {
-        return dxf::read_file(path);
+        return dxf::read_file(path, {}, structure);
     } catch (const dxf::Error& e) {
         err << "korvel-dxf : impossible de lire « " << one_line(path) << " » : " << one_line(e.what()) << "\n";
     } catch (const std::bad_alloc&) {
@@ -153,9 +154,10 @@ int cmd_convert(const std::vector<std::string>& args, std::ostream& out, std::os
         if (*target < dxf::R12)
             return usage_error(err, "l'écriture en " + std::string(release_name(*target)) + " n'est pas prise en charge");
     }
-    auto d = load(p.positional[0], err);
+    const auto d = load(p.positional[0], err);
     if (!d) return exit_failure;
-    const std::string own = d->version();
+    const dxf::Drawing& drawing = *d;
+    const std::string own = drawing.version();
     if (!target) {
         // R13 and R14 files are written as R2000, the oldest version written after R12.
         if (own <= dxf::R12)
@@ -164,12 +166,11 @@ int cmd_convert(const std::vector<std::string>& args, std::ostream& out, std::os
             target = dxf::R2000;
     }
     const bool r12 = target && *target == dxf::R12;
-    if (target && !r12) d->set_version(*target);
     try {
         if (r12)
-            dxf::save_r12(*d, p.positional[1]);
+            dxf::save_r12(drawing, p.positional[1]);
         else
-            dxf::save(*d, p.positional[1]);
+            dxf::save(drawing, p.positional[1], {std::string(target.value_or(std::string_view{})), {}});
     } catch (const std::exception& e) {
         err << "korvel-dxf : impossible d'écrire « " << one_line(p.positional[1]) << " » : " << one_line(e.what())
             << "\n";
@@ -183,7 +184,8 @@ int cmd_audit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     Parsed p = parse(args, {});
     if (!p.error.empty()) return usage_error(err, p.error);
     if (p.positional.size() != 1) return usage_error(err, "audit attend un fichier");
-    auto d = load(p.positional[0], err);
+    // The file's own structure, before the reader completes it.
+    const auto d = load(p.positional[0], err, dxf::Structure::AsRead);
     if (!d) return exit_failure;
     const auto issues = dxf::audit(*d);
     std::size_t errors = 0;

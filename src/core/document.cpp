@@ -118,6 +118,7 @@ void Document::load_dxf(const QString& filepath, const dxf::Progress& progress)
     if (version < MIN_EDIT_VERSION) {
         upgraded_from_ = version;
         dxf_doc_->set_version(MIN_EDIT_VERSION);
+        dxf::ensure_structure(*dxf_doc_);
     }
     set_up(false);
     emit document_loaded();
@@ -127,25 +128,15 @@ void Document::load_dxf(const QString& filepath, const dxf::Progress& progress)
 void Document::save_dxf(const QString& filepath, const std::optional<QString>& version,
                         const dxf::Progress& progress)
 {
-    std::optional<std::string> target;
-    if (version) target = std::string(version_code(version->toStdString()));
+    const dxf::Drawing& drawing = *dxf_doc_;
+    const std::string target = version ? std::string(version_code(version->toStdString())) : std::string();
     const std::string path = filepath.toStdString();
-    if (target && *target == R12_CODE) {
+    if (target == R12_CODE) {
         dxf::R12Options options;
         options.progress = progress;
-        dxf::save_r12(*dxf_doc_, path, options);
-    } else if (target && *target != dxf_doc_->version()) {
-        const std::string former = dxf_doc_->version();
-        dxf_doc_->set_version(*target);
-        try {
-            dxf::save(*dxf_doc_, path, progress);
-        } catch (...) {
-            dxf_doc_->set_version(former);
-            throw;
-        }
-        dxf_doc_->set_version(former);
+        dxf::save_r12(drawing, path, options);
     } else {
-        dxf::save(*dxf_doc_, path, progress);
+        dxf::save(drawing, path, {target, progress});
     }
     set_modified(false);
 }

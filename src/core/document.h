@@ -55,7 +55,8 @@ public:
     // `progress` follows the reading of the file, before the drawing is replaced.
     void load_dxf(const QString& filepath, const dxf::Progress& progress = {});
     // `version`: a name of VERSION_CODES, a raw version code, or none for the drawing's own.
-    // Throws dxf::Error on failure; the drawing's version is never changed by a save.
+    // Throws dxf::Error on failure. The drawing is read only: a save in another version leaves
+    // it as it was, its own version included.
     void save_dxf(const QString& filepath, const std::optional<QString>& version = std::nullopt,
                   const dxf::Progress& progress = {});
 

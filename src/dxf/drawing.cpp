@@ -182,6 +182,56 @@ std::size_t HandleHash::operator()(Handle h) const noexcept
 Drawing::Drawing() : header_(*this) {}
 Drawing::~Drawing() = default;
 
+std::unique_ptr<Drawing> Drawing::clone() const
+{
+    auto c = std::make_unique<Drawing>();
+    c->reserve_entities(db_.size());
+    auto adopt_all = [&](const std::vector<Tag>& tags) {
+        std::vector<Tag> out;
+        out.reserve(tags.size());
+        for (const Tag& t : tags) out.push_back(c->adopt(t));
+        return out;
+    };
+    for (const auto& [h, e] : db_) {
+        Entity* twin = c->new_entity_with_handle(e->type(), h);
+        twin->owner_ = e->owner_;
+        twin->tags_ = adopt_all(e->tags_);
+    }
+    // The twin of a live object, nullptr for a destroyed one (no longer in the database).
+    auto twin = [&](const Entity* e) { return e ? c->get(e->handle()) : nullptr; };
+    auto twins = [&](const std::vector<Entity*>& es) {
+        std::vector<Entity*> out;
+        out.reserve(es.size());
+        for (const Entity* e : es)
+            if (Entity* t = twin(e)) out.push_back(t);
+        return out;
+    };
+    for (const auto& [h, e] : db_) {
+        Entity* t = twin(e);
+        t->children_ = twins(e->children_);
+        t->seqend_ = twin(e->seqend_);
+    }
+    for (const HeaderVar& v : header_.vars()) c->header_.vars().push_back({v.name, adopt_all(v.tags)});
+    for (const auto& t : tables_) {
+        c->tables_.push_back(std::make_unique<Table>(t->name(), twin(t->head())));
+        c->tables_.back()->records() = twins(t->records());
+    }
+    for (const auto& b : blocks_) {
+        Layout* l = c->add_layout(b->name());
+        l->block_record = twin(b->block_record);
+        l->block = twin(b->block);
+        l->endblk = twin(b->endblk);
+        l->entities_ = twins(b->entities_);
+    }
+    c->reindex_layouts();
+    c->objects_ = twins(objects_);
+    for (const auto& cl : classes) c->classes.push_back(adopt_all(cl));
+    c->thumbnail = adopt_all(thumbnail);
+    for (const RawSection& s : extra_sections) c->extra_sections.push_back({s.name, adopt_all(s.tags)});
+    c->next_handle_ = next_handle_;
+    return c;
+}
+
 std::string Drawing::version() const
 {
     auto v = header_.get_str("$ACADVER");

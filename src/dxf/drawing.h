@@ -131,6 +131,9 @@ public:
     ~Drawing();
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
+    // An independent copy with the same handles, owners and content; objects the drawing has
+    // destroyed are left out.
+    std::unique_ptr<Drawing> clone() const;
 
     // $ACADVER; "AC1009" when missing.
     std::string version() const;

@@ -412,10 +412,12 @@ struct Writer {
         // Entities first (hatches add blocks), then the sections in file order.
         Emitter head = std::move(o);
         o = Emitter{};
-        const auto& model = const_cast<Drawing&>(d).modelspace().entities();
-        for (std::size_t i = 0; i < model.size(); ++i) {
-            if (opt.progress && (i & 0x3FFF) == 0) opt.progress(double(i) / double(model.size()));
-            if (model[i]->alive()) entity(*model[i]);
+        if (const Layout* modelspace = d.block("*Model_Space")) {
+            const auto& model = modelspace->entities();
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                if (opt.progress && (i & 0x3FFF) == 0) opt.progress(double(i) / double(model.size()));
+                if (model[i]->alive()) entity(*model[i]);
+            }
         }
         Emitter ents = std::move(o);
         o = Emitter{};

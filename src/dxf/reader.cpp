@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include "encoding.h"
+#include "structure.h"
 #include "token_source.h"
 
 #include <fcntl.h>
@@ -435,14 +436,16 @@ struct Mapping {
 
 }  // namespace
 
-std::unique_ptr<Drawing> read_buffer(std::string_view data, const Progress& progress)
+std::unique_ptr<Drawing> read_buffer(std::string_view data, const Progress& progress, Structure structure)
 {
     if (data.size() >= 6 && data.substr(0, 4) == "AC10" && !Tokenizer::is_binary(data))
         throw Error("Ce fichier est un dessin DWG, pas un fichier DXF");
-    return Reader(data, progress).run();
+    auto d = Reader(data, progress).run();
+    if (structure == Structure::Complete) ensure_structure(*d);
+    return d;
 }
 
-std::unique_ptr<Drawing> read_file(const std::string& path, const Progress& progress)
+std::unique_ptr<Drawing> read_file(const std::string& path, const Progress& progress, Structure structure)
 {
     const std::string place = "Impossible de lire le fichier " + path + " : ";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -457,7 +460,7 @@ std::unique_ptr<Drawing> read_file(const std::string& path, const Progress& prog
         if (p != MAP_FAILED) {
             Mapping map{p, size};
             ::madvise(p, size, MADV_SEQUENTIAL);
-            return read_buffer(std::string_view(static_cast<const char*>(p), size), progress);
+            return read_buffer(std::string_view(static_cast<const char*>(p), size), progress, structure);
         }
     }
     std::string data;
@@ -471,7 +474,7 @@ std::unique_ptr<Drawing> read_file(const std::string& path, const Progress& prog
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
     }
-    return read_buffer(data, progress);
+    return read_buffer(data, progress, structure);
 }
 
 }  // namespace dxf

@@ -40,13 +40,32 @@ std::string_view record_marker(std::string_view table)
     return {};
 }
 
+constexpr std::pair<std::string_view, std::string_view> kRequiredRecords[] = {
+    {"LTYPE", "ByBlock"}, {"LTYPE", "ByLayer"}, {"LTYPE", "Continuous"}, {"LAYER", "0"},
+    {"STYLE", "Standard"}, {"APPID", "ACAD"},   {"DIMSTYLE", "Standard"}};
+
+// Dictionaries of the root dictionary that hold nothing required.
+constexpr std::string_view kPlainDictionaries[] = {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_PLOTSETTINGS"};
+
+// R12 files written by later programs name the two spaces with a dollar.
+constexpr std::pair<std::string_view, std::string_view> kOldSpaceNames[] = {{"$MODEL_SPACE", "*Model_Space"},
+                                                                            {"$PAPER_SPACE", "*Paper_Space"}};
+
+// A subclass marker before the extended data; the scan stops there, as it runs on every entity.
 bool has_marker(const Entity& e)
 {
-    const auto& t = e.tags();
-    const std::size_t end = e.xdata_start();
-    for (std::size_t i = 0; i < end; ++i)
-        if (t[i].code == 100) return true;
+    for (const Tag& t : e.tags()) {
+        if (t.code == 100) return true;
+        if (t.code == 1001) return false;
+    }
     return false;
+}
+
+std::size_t table_rank(const Table& t)
+{
+    for (std::size_t i = 0; i < kTableOrder.size(); ++i)
+        if (iequals(t.name(), kTableOrder[i])) return i;
+    return kTableOrder.size();
 }
 
 // ------------------------------------------------------------------ dictionaries
@@ -110,7 +129,7 @@ Entity* ensure_named_dict(Drawing& d, Entity& root, std::string_view name)
 Entity* root_dictionary(Drawing& d)
 {
     Entity* root = d.rootdict();
-    if (!root || root->type() != "DICTIONARY") {
+    if (!root || !root->alive() || root->type() != "DICTIONARY") {
         root = d.new_entity("DICTIONARY");
         Tags{d, root->tags()}.s(100, "AcDbDictionary").i(281, 1);
         d.objects().insert(d.objects().begin(), root);
@@ -127,12 +146,32 @@ Handle normal_plot_style(const Drawing& d)
     return 0;
 }
 
+// The marker an object of a sloppy file lacks; empty when it has one or its kind needs none.
+std::string_view missing_object_marker(const Entity& o)
+{
+    if (!o.alive() || has_marker(o)) return {};
+    if (o.type() == "DICTIONARY") return "AcDbDictionary";
+    if (o.type() == "XRECORD") return "AcDbXrecord";
+    if (o.type() == "GROUP") return "AcDbGroup";
+    return {};
+}
+
+bool objects_complete(const Drawing& d)
+{
+    const Entity* root = d.rootdict();
+    if (!root || !root->alive() || root->type() != "DICTIONARY" || root->owner() != 0) return false;
+    for (std::string_view name : kPlainDictionaries)
+        if (!dict_get(d, root, name)) return false;
+    return dict_get(d, dict_get(d, root, "ACAD_MLINESTYLE"), "Standard") &&
+           dict_get(d, dict_get(d, root, "ACAD_PLOTSTYLENAME"), "Normal") &&
+           std::all_of(d.objects().begin(), d.objects().end(),
+                       [](const Entity* o) { return missing_object_marker(*o).empty(); });
+}
+
 void ensure_objects(Drawing& d)
 {
     Entity* root = root_dictionary(d);
-    ensure_named_dict(d, *root, "ACAD_GROUP");
-    ensure_named_dict(d, *root, "ACAD_LAYOUT");
-    ensure_named_dict(d, *root, "ACAD_PLOTSETTINGS");
+    for (std::string_view name : kPlainDictionaries) ensure_named_dict(d, *root, name);
 
     Entity* mlstyles = ensure_named_dict(d, *root, "ACAD_MLINESTYLE");
     if (!dict_get(d, mlstyles, "Standard")) {
@@ -156,13 +195,8 @@ void ensure_objects(Drawing& d)
             Tags{d, styles->tags()}.h(340, normal->handle());
     }
 
-    // Objects of sloppy files without their subclass marker.
     for (Entity* o : d.objects()) {
-        if (has_marker(*o)) continue;
-        std::string_view m;
-        if (o->type() == "DICTIONARY") m = "AcDbDictionary";
-        else if (o->type() == "XRECORD") m = "AcDbXrecord";
-        else if (o->type() == "GROUP") m = "AcDbGroup";
+        const std::string_view m = missing_object_marker(*o);
         if (m.empty()) continue;
         auto& t = o->tags();
         t.insert(t.begin() + static_cast<std::ptrdiff_t>(leading_groups_end(t)), Tag::make_str(100, m));
@@ -208,6 +242,47 @@ void fill_record(Drawing& d, std::string_view table, std::string_view name, std:
         t.s(340, "0");
         if (at_least(d, R2007)) t.i(70, 0).i(280, 1).i(281, 0);
     }
+}
+
+// A new record of the table's kind with its defaults, the name not checked against the others.
+Entity* append_record(Drawing& d, Table& t, std::string_view name)
+{
+    const std::string type = to_upper(t.name());
+    Entity* e = d.new_entity(type);
+    e->set_owner(t.head()->handle());
+    fill_record(d, type, name, e->tags());
+    t.records().push_back(e);
+    return e;
+}
+
+// The table name the head may hold (group 2) is no lack: the writer writes the table's own.
+bool head_complete(const Table& t)
+{
+    const Entity* head = t.head();
+    return head && head->alive() && head->owner() == 0 && has_marker(*head);
+}
+
+bool record_complete(const Table& t, const Entity& r)
+{
+    return r.owner() == t.head()->handle() && (record_marker(t.name()).empty() || has_marker(r));
+}
+
+bool tables_complete(const Drawing& d)
+{
+    for (std::string_view name : kTableOrder)
+        if (!d.table(name)) return false;
+    const auto& tables = d.tables();
+    if (!std::is_sorted(tables.begin(), tables.end(),
+                        [](const auto& a, const auto& b) { return table_rank(*a) < table_rank(*b); }))
+        return false;
+    for (const auto& t : tables) {
+        if (!head_complete(*t)) return false;
+        for (const Entity* r : t->records())
+            if (r->alive() && !record_complete(*t, *r)) return false;
+    }
+    for (auto [table, name] : kRequiredRecords)
+        if (!d.table(table)->has(name)) return false;
+    return !d.table("VPORT")->records().empty();
 }
 
 Table& ensure_table(Drawing& d, std::string_view name)
@@ -269,30 +344,19 @@ void ensure_record_markers(Drawing& d, const Table& table, Entity& e)
 void ensure_tables(Drawing& d)
 {
     for (std::string_view name : kTableOrder) ensure_table(d, name);
+    for (const auto& t : d.tables())
+        if (!head_complete(*t)) ensure_table(d, t->name());
     // Standard order, tables of unknown kinds after.
-    auto rank = [](const std::unique_ptr<Table>& t) {
-        for (std::size_t i = 0; i < kTableOrder.size(); ++i)
-            if (iequals(t->name(), kTableOrder[i])) return i;
-        return kTableOrder.size();
-    };
     std::stable_sort(d.tables().begin(), d.tables().end(),
-                     [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+                     [](const auto& a, const auto& b) { return table_rank(*a) < table_rank(*b); });
 
-    auto require = [&](std::string_view table, std::string_view name) {
-        Table* t = d.table(table);
-        if (!t->has(name)) t->add(name);
-    };
-    require("LTYPE", "ByBlock");
-    require("LTYPE", "ByLayer");
-    require("LTYPE", "Continuous");
-    require("LAYER", "0");
-    require("STYLE", "Standard");
-    require("APPID", "ACAD");
-    require("DIMSTYLE", "Standard");
+    for (auto [table, name] : kRequiredRecords)
+        if (Table* t = d.table(table); !t->has(name)) t->add(name);
     if (d.table("VPORT")->records().empty()) d.table("VPORT")->add("*Active");
 
     for (const auto& t : d.tables()) {
         for (Entity* r : t->records()) {
+            if (!r->alive()) continue;
             r->set_owner(t->head()->handle());
             if (!record_marker(t->name()).empty()) ensure_record_markers(d, *t, *r);
         }
@@ -443,6 +507,14 @@ void ensure_entity_markers(Entity& e)
     tags = std::move(out);
 }
 
+bool entity_complete(const Entity& e, Handle owner)
+{
+    if (e.owner() != owner || (!has_marker(e) && plan_for(e))) return false;
+    for (const Entity* c : e.children())
+        if (!entity_complete(*c, e.handle())) return false;
+    return !e.seqend() || entity_complete(*e.seqend(), e.handle());
+}
+
 void fix_entity(Entity& e, Handle owner)
 {
     e.set_owner(owner);
@@ -473,11 +545,40 @@ Entity* make_block_end(Drawing& d, bool paper)
     return b;
 }
 
+// A named block record has a block definition with a record. The owner index answers first:
+// looking every record's name up among all blocks grows with the square of their number.
+bool record_has_block(const Drawing& d, const Entity& r)
+{
+    if (const Layout* l = d.layout_by_owner(r.handle()); l && l->block_record == &r) return true;
+    auto n = r.get_str(2);
+    if (!n || n->empty()) return true;
+    const Layout* l = d.block(*n);
+    return l && l->block_record;
+}
+
+bool blocks_complete(const Drawing& d)
+{
+    for (auto [old_name, name] : kOldSpaceNames)
+        if (d.block(old_name)) return false;
+    if (!d.block("*Model_Space") || !d.paperspace()) return false;
+    for (const Entity* r : d.table("BLOCK_RECORD")->records())
+        if (!record_has_block(d, *r)) return false;
+    auto live = [](const Entity* e) { return e && e->alive(); };
+    for (const auto& l : d.blocks()) {
+        if (!live(l->block_record) || !live(l->block) || !live(l->endblk)) return false;
+        const Handle rh = l->block_record->handle();
+        if (d.layout_by_owner(rh) != l.get() || !entity_complete(*l->block, rh) || !entity_complete(*l->endblk, rh) ||
+            !l->block->find(2))
+            return false;
+        for (const Entity* e : l->entities())
+            if (!entity_complete(*e, rh)) return false;
+    }
+    return true;
+}
+
 void ensure_blocks(Drawing& d)
 {
-    // R12 files written by later programs name the two spaces with a dollar.
-    for (const auto& [old_name, name] : {std::pair<std::string_view, std::string_view>{"$MODEL_SPACE", "*Model_Space"},
-                                         {"$PAPER_SPACE", "*Paper_Space"}}) {
+    for (auto [old_name, name] : kOldSpaceNames) {
         Layout* l = d.block(old_name);
         if (!l) continue;
         if (Layout* cur = d.block(name)) {
@@ -501,8 +602,8 @@ void ensure_blocks(Drawing& d)
     Table& records = *d.table("BLOCK_RECORD");
     // Records without a block definition get an empty one.
     for (Entity* r : std::vector<Entity*>(records.records())) {
+        if (record_has_block(d, *r)) continue;
         auto n = r->get_str(2);
-        if (!n || n->empty()) continue;
         Layout* l = d.block(*n);
         if (!l) l = d.add_layout(std::string(*n));
         if (!l->block_record) l->block_record = r;
@@ -525,23 +626,33 @@ void ensure_blocks(Drawing& d)
         for (Entity* e : l->entities()) fix_entity(*e, l->owner_handle());
 }
 
-// Layers the entities name but the table lacks, as readers create them implicitly.
-void ensure_used_layers(Drawing& d)
+// Layers the entities name but the table lacks, each once whatever the case of its name.
+std::vector<std::string> undefined_layers(const Drawing& d)
 {
-    Table& layers = *d.layers();
     std::unordered_set<std::string> known;
-    for (Entity* r : layers.records())
+    for (const Entity* r : d.layers()->records())
         if (auto n = r->get_str(2)) known.insert(to_upper(*n));
+    std::vector<std::string> missing;
+    std::string_view last;   // neighbours mostly share their layer: one lookup for a run of them
     auto check = [&](const Entity& e) {
         auto n = e.get_str(8);
-        if (!n || n->empty()) return;
-        if (known.insert(to_upper(*n)).second) layers.add(*n);
+        if (!n || n->empty() || *n == last) return;
+        last = *n;
+        if (known.insert(to_upper(*n)).second) missing.emplace_back(*n);
     };
     for (const auto& l : d.blocks())
         for (const Entity* e : l->entities()) {
             check(*e);
             for (const Entity* c : e->children()) check(*c);
         }
+    return missing;
+}
+
+// Readers create the layers entities name implicitly; the table gets them.
+void ensure_used_layers(Drawing& d)
+{
+    Table& layers = *d.layers();
+    for (const std::string& name : undefined_layers(d)) append_record(d, layers, name);
 }
 
 void fill_layout(Drawing& d, Entity& lo, std::string_view name, int tab, bool model, Handle record, Handle vport)
@@ -557,15 +668,26 @@ void fill_layout(Drawing& d, Entity& lo, std::string_view name, int tab, bool mo
     if (vport) t.h(331, vport);
 }
 
+// The LAYOUT object a space's block record links to (nullptr when the link is missing or stale).
+Entity* linked_layout(const Drawing& d, const Entity& record)
+{
+    auto h = record.get_str(340);
+    Entity* lo = h ? d.get(handle_from_string(*h)) : nullptr;
+    return lo && lo->alive() && lo->type() == "LAYOUT" ? lo : nullptr;
+}
+
+bool layouts_complete(const Drawing& d)
+{
+    return std::all_of(d.blocks().begin(), d.blocks().end(), [&](const auto& l) {
+        return !(l->is_modelspace() || l->is_paperspace()) || linked_layout(d, *l->block_record);
+    });
+}
+
 // The LAYOUT object of a model or paper space, found by its record link or created.
 void ensure_layout_object(Drawing& d, Entity& layouts, Layout& l, int& tab)
 {
     Entity* rec = l.block_record;
-    Entity* lo = nullptr;
-    if (auto h = rec->get_str(340)) {
-        lo = d.get(handle_from_string(*h));
-        if (lo && (!lo->alive() || lo->type() != "LAYOUT")) lo = nullptr;
-    }
+    Entity* lo = linked_layout(d, *rec);
     if (!lo) {
         for (Entity* o : d.objects())
             if (o->alive() && o->type() == "LAYOUT")
@@ -625,24 +747,30 @@ constexpr ClassDef kClasses[] = {
     {"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", 4095, false},
 };
 
-void ensure_classes(Drawing& d)
+// The classes of objects and entities in use that CLASSES lacks, with their number of instances.
+std::vector<std::pair<const ClassDef*, std::int64_t>> missing_classes(const Drawing& d)
 {
     std::vector<std::pair<const ClassDef*, std::int64_t>> used;
-    for (const ClassDef& c : kClasses) used.emplace_back(&c, 0);
+    for (const ClassDef& c : kClasses) {
+        const bool present = std::any_of(d.classes.begin(), d.classes.end(), [&](const std::vector<Tag>& t) {
+            return !t.empty() && t.front().code == 1 && iequals(t.front().text(), c.name);
+        });
+        if (!present) used.emplace_back(&c, 0);
+    }
     auto count = [&](const Entity& e) {
         for (auto& u : used)
             if (u.first->name == e.type()) ++u.second;
     };
-    for (Entity* o : d.objects()) count(*o);
+    for (const Entity* o : d.objects()) count(*o);
     for (const auto& l : d.blocks())
-        for (Entity* e : l->entities()) count(*e);
+        for (const Entity* e : l->entities()) count(*e);
+    std::erase_if(used, [](const auto& u) { return u.second == 0; });
+    return used;
+}
 
-    for (const auto& [c, n] : used) {
-        if (n == 0) continue;
-        const bool present = std::any_of(d.classes.begin(), d.classes.end(), [&](const std::vector<Tag>& t) {
-            return !t.empty() && t.front().code == 1 && iequals(t.front().text(), c->name);
-        });
-        if (present) continue;
+void ensure_classes(Drawing& d)
+{
+    for (const auto& [c, n] : missing_classes(d)) {
         std::vector<Tag> tags;
         Tags t{d, tags};
         t.s(1, c->name).s(2, c->cpp).s(3, c->app).i(90, c->flags);
@@ -650,16 +778,6 @@ void ensure_classes(Drawing& d)
         t.i(280, 0).i(281, c->entity ? 1 : 0);
         d.classes.push_back(std::move(tags));
     }
-}
-
-void ensure_header(Drawing& d)
-{
-    Header& h = d.header();
-    if (!h.has("$DWGCODEPAGE")) h.set_str("$DWGCODEPAGE", 3, "ANSI_1252");
-    // $ACADVER first, $HANDSEED written last by the seed update below.
-    auto& vars = h.vars();
-    auto ver = std::find_if(vars.begin(), vars.end(), [](const HeaderVar& v) { return iequals(v.name, "$ACADVER"); });
-    if (ver != vars.end() && ver != vars.begin()) std::rotate(vars.begin(), ver, ver + 1);
 }
 
 }  // namespace
@@ -672,18 +790,20 @@ Entity* Table::add(std::string_view name)
     if (name.empty()) throw Error("Nom vide dans la table " + name_);
     if (!iequals(name_, "VPORT") && get(name))
         throw Error("Nom déjà utilisé dans la table " + name_ + " : « " + std::string(name) + " »");
-    Drawing& d = head_->drawing();
-    Entity* e = d.new_entity(to_upper(name_));
-    e->set_owner(head_->handle());
-    fill_record(d, to_upper(name_), name, e->tags());
-    records_.push_back(e);
-    return e;
+    return append_record(head_->drawing(), *this, name);
+}
+
+bool has_structure(const Drawing& d)
+{
+    // Tables first: the checks after them look records up.
+    return d.header().has("$DWGCODEPAGE") && objects_complete(d) && tables_complete(d) && blocks_complete(d) &&
+           layouts_complete(d) && undefined_layers(d).empty() && missing_classes(d).empty();
 }
 
 void ensure_structure(Drawing& d)
 {
     if (!at_least(d, R2000)) return;
-    ensure_header(d);
+    if (!d.header().has("$DWGCODEPAGE")) d.header().set_str("$DWGCODEPAGE", 3, "ANSI_1252");
     ensure_objects(d);
     ensure_tables(d);
     ensure_blocks(d);

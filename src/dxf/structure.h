@@ -15,8 +15,13 @@ std::unique_ptr<Drawing> new_drawing(std::string_view version = R2018);
 
 // Completes what the drawing's version requires and what older files lack: handles, table heads,
 // block records, subclass markers on entities and records, owners, the root dictionary, layouts,
-// $HANDSEED. Idempotent; called by the writer.
+// $HANDSEED. Nothing for a drawing older than R2000. Idempotent; run by the reader and by
+// new_drawing, and by whoever raises a drawing to R2000 or later.
 void ensure_structure(Drawing& d);
+
+// True when ensure_structure would find nothing to complete, whatever the drawing's version:
+// the writer then writes the drawing as it is, else a completed copy of it.
+bool has_structure(const Drawing& d);
 
 // A new block definition (BLOCK, ENDBLK and block record) with no entities; throws dxf::Error
 // when the name is taken.

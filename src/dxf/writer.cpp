@@ -3,6 +3,8 @@
 #include "encoding.h"
 #include "structure.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -174,12 +176,26 @@ void begin_section(Out& o, std::string_view name)
 
 void end_section(Out& o) { o.str(0, "ENDSEC"); }
 
-void write_header(Out& o, const Drawing& d)
+// $ACADVER first; the seed above every handle the drawing holds now, whatever the header says.
+void write_header(Out& o, const Drawing& d, std::string_view version)
 {
     begin_section(o, "HEADER");
+    o.str(9, "$ACADVER");
+    o.str(1, version);
+    bool seed = false;
     for (const HeaderVar& v : d.header().vars()) {
+        if (iequals(v.name, "$ACADVER")) continue;
         o.str(9, v.name);
+        if (iequals(v.name, "$HANDSEED")) {
+            o.handle(5, d.peek_next_handle());
+            seed = true;
+            continue;
+        }
         for (const Tag& t : v.tags) o.tag(t);
+    }
+    if (!seed) {
+        o.str(9, "$HANDSEED");
+        o.handle(5, d.peek_next_handle());
     }
     end_section(o);
 }
@@ -206,9 +222,19 @@ void write_tables(Out& o, const Drawing& d)
         o.handle(5, head->handle());
         for (std::size_t i = 0; i < lead; ++i) o.tag(tags[i]);
         o.handle(330, head->owner());
-        for (std::size_t i = lead; i < tags.size(); ++i)
-            if (tags[i].code != 2) o.tag(tags[i]);
-        for (const Entity* r : t->records())
+        // The record counts are the table's as it is now.
+        const auto& records = t->records();
+        const auto count = std::count_if(records.begin(), records.end(), [](const Entity* r) { return r->alive(); });
+        std::string_view subclass;
+        for (std::size_t i = lead; i < tags.size(); ++i) {
+            const Tag& tag = tags[i];
+            if (tag.code == 100) subclass = tag.text();
+            if ((tag.code == 70 && subclass == "AcDbSymbolTable") || (tag.code == 71 && subclass == "AcDbDimStyleTable"))
+                o.integer(tag.code, count);
+            else if (tag.code != 2)
+                o.tag(tag);
+        }
+        for (const Entity* r : records)
             if (r->alive()) write_entity(o, *r);
         o.str(0, "ENDTAB");
     }
@@ -228,10 +254,12 @@ void write_blocks(Out& o, const Drawing& d)
     end_section(o);
 }
 
-void write_entities(Out& o, Drawing& d)
+void write_entities(Out& o, const Drawing& d)
 {
     begin_section(o, "ENTITIES");
-    const auto& model = d.modelspace().entities();
+    const Layout* modelspace = d.block("*Model_Space");
+    assert(modelspace);
+    const auto& model = modelspace->entities();
     std::size_t i = 0;
     for (const Entity* e : model) {
         if (o.progress && (++i & 0x3FFF) == 0) (*o.progress)(static_cast<double>(i) / static_cast<double>(model.size()));
@@ -250,15 +278,20 @@ void write_objects(Out& o, const Drawing& d)
     end_section(o);
 }
 
-void write_all(Drawing& d, Out& o)
+// The version to write; dxf::Error when it is not one the writer knows.
+std::string target_version(const Drawing& d, const WriteOptions& options)
 {
-    const std::string version = d.version();
+    std::string version = options.version.empty() ? d.version() : options.version;
     if (!writable_version(version))
         throw Error("Écriture impossible : version DXF non prise en charge (" + version + ")");
-    ensure_structure(d);
+    return version;
+}
+
+void write_complete(const Drawing& d, Out& o, std::string_view version)
+{
     o.utf8_ = version >= R2007;
     o.codepage_ = d.codepage();
-    write_header(o, d);
+    write_header(o, d, version);
     write_classes(o, d);
     write_tables(o, d);
     write_blocks(o, d);
@@ -276,6 +309,21 @@ void write_all(Drawing& d, Out& o)
     }
     o.str(0, "EOF");
     o.flush();
+}
+
+void write_all(const Drawing& d, Out& o, const WriteOptions& options)
+{
+    const std::string version = target_version(d, options);
+    if (options.progress) o.progress = &options.progress;
+    if (has_structure(d)) {
+        write_complete(d, o, version);
+        return;
+    }
+    auto copy = d.clone();
+    copy->set_version(version);
+    ensure_structure(*copy);
+    assert(has_structure(*copy));
+    write_complete(*copy, o, version);
 }
 
 std::string system_reason(int err)
@@ -297,36 +345,33 @@ std::string system_reason(int err)
 
 }  // namespace
 
-void write(Drawing& d, std::ostream& out)
+void write(const Drawing& d, std::ostream& out, const WriteOptions& options)
 {
     Out o([&](const char* p, std::size_t n) {
         out.write(p, static_cast<std::streamsize>(n));
         if (!out) throw Error("Écriture impossible : erreur du flux de sortie");
     });
-    write_all(d, o);
+    write_all(d, o, options);
     out.flush();
     if (!out) throw Error("Écriture impossible : erreur du flux de sortie");
 }
 
-std::string write_string(Drawing& d)
+std::string write_string(const Drawing& d, const WriteOptions& options)
 {
     // Reserved from a typical object's size: growing through every doubling costs more than the writing.
     std::string out;
     out.reserve(64 * 1024 + d.entity_count() * 160);
     Out o([&](const char* p, std::size_t n) { out.append(p, n); });
-    write_all(d, o);
+    write_all(d, o, options);
     return out;
 }
 
-void save(Drawing& d, const std::string& path, const Progress& progress)
+void save(const Drawing& d, const std::string& path, const WriteOptions& options)
 {
-    const std::string version = d.version();
-    if (!writable_version(version))
-        throw Error("Écriture impossible : version DXF non prise en charge (" + version + ")");
+    target_version(d, options);   // refused before the former file is touched
     replace_file(path, [&](const Sink& sink) {
         Out o(sink);
-        if (progress) o.progress = &progress;
-        write_all(d, o);
+        write_all(d, o, options);
     });
 }
 

@@ -11,14 +11,22 @@
 
 namespace dxf {
 
-// Writes the drawing in its own version ($ACADVER), R2000 (AC1015) to R2018 (AC1032). Before
-// writing, the structure that version requires is completed (see ensure_structure). Throws
-// dxf::Error for a version it cannot write.
-void write(Drawing& d, std::ostream& out);
-std::string write_string(Drawing& d);
+struct WriteOptions {
+    // The version code written; the drawing's own ($ACADVER) when empty.
+    std::string version;
+    // Follows the entities written.
+    Progress progress;
+};
+
+// Writes the drawing in R2000 (AC1015) to R2018 (AC1032), leaving it unchanged: $ACADVER is the
+// written version, $HANDSEED and the table record counts are those of the drawing as it is, and
+// a drawing that lacks some structure the version requires (see has_structure) is written from a
+// completed copy. Throws dxf::Error for a version it cannot write.
+void write(const Drawing& d, std::ostream& out, const WriteOptions& options = {});
+std::string write_string(const Drawing& d, const WriteOptions& options = {});
 // Writes to a temporary file beside `path`, then renames it over `path`; on any failure the
-// former file is left as it was and dxf::Error is thrown. `progress` follows the entities written.
-void save(Drawing& d, const std::string& path, const Progress& progress = {});
+// former file is left as it was and dxf::Error is thrown.
+void save(const Drawing& d, const std::string& path, const WriteOptions& options = {});
 
 // What `produce` hands to its sink, written to a temporary file beside `path` that is flushed to
 // disk and renamed over `path` once complete (through a symbolic link, its target is replaced;

@@ -62,7 +62,8 @@ void DXFHandler::autosave_step()
     if (holds_ > 0 || !document->modified()) return;
     const QString path = autosave_path();
     try {
-        // The plain write of the library: the drawing keeps its version, path and modified flag.
+        // The library's plain write, which leaves the drawing as it is: its version, path and
+        // modified flag stay.
         dxf::save(document->dxf_doc(), path.toStdString());
         qInfo().noquote() << "Sauvegarde automatique reussie : " + path;
     } catch (const std::exception& e) {

@@ -4,7 +4,10 @@
 #include "core/support_env.h"
 
 #include "dxf/entities.h"
+#include "dxf/r12.h"
 #include "dxf/reader.h"
+#include "dxf/snapshot.h"
+#include "dxf/structure.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -18,6 +21,12 @@ namespace {
 QString read_version(const QString& path)
 {
     return QString::fromStdString(dxf::read_file(path.toStdString())->version());
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -188,6 +197,45 @@ private slots:
         doc.save_dxf(b, QString("AC1018"));
         QCOMPARE(read_version(b), QString("AC1018"));
         QCOMPARE(QString::fromStdString(doc.dxf_doc().version()), QString("AC1032"));
+    }
+
+    // Saving reads the drawing only: a new drawing or an opened R12 file (raised to R2000), both
+    // changed since, saved in their own version, another one or R12, stay as they were, and two
+    // saves give the same bytes. They have their structure, so no save needs a completed copy.
+    void saving_leaves_the_drawing_unchanged_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("version");
+        for (const bool opened : {false, true})
+            for (const char* version : {"", "R2018", "AC1018", "R12"})
+                QTest::addRow("%s, %s", opened ? "R12 ouvert" : "nouveau", *version ? version : "sa version")
+                    << opened << QString(version);
+    }
+    void saving_leaves_the_drawing_unchanged()
+    {
+        QFETCH(bool, opened);
+        QFETCH(QString, version);
+        const QString old = dir.filePath("ancien-r12.dxf");
+        if (!QFile::exists(old)) {
+            Document source;
+            source.dxf_doc().layers()->add("MURS");
+            source.add_line({0, 0}, {3, 4}, {{"layer", std::string("MURS")}});
+            dxf::save_r12(source.dxf_doc(), old.toStdString());
+        }
+        Document doc;
+        if (opened) doc.load_dxf(old);
+        doc.add_line({0, 0}, {1, 1});
+        doc.dxf_doc().layers()->add("AJOUT");
+        QVERIFY(dxf::has_structure(doc.dxf_doc()));
+        const std::string before = fixtures::snapshot(doc.dxf_doc());
+        const std::optional<QString> target = version.isEmpty() ? std::nullopt : std::optional(version);
+        const QString a = dir.filePath("premier.dxf"), b = dir.filePath("second.dxf");
+        doc.save_dxf(a, target);
+        QVERIFY(fixtures::snapshot(doc.dxf_doc()) == before);
+        doc.save_dxf(b, target);
+        QVERIFY(fixtures::snapshot(doc.dxf_doc()) == before);
+        QVERIFY(!bytes(a).isEmpty());
+        QCOMPARE(bytes(a), bytes(b));
     }
 
     void r12_save_writes_an_r12_copy_and_keeps_the_version()

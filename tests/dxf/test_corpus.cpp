@@ -1,4 +1,7 @@
 #include "dxf/reader.h"
+#include "dxf/snapshot.h"
+#include "dxf/structure.h"
+#include "dxf/writer.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -83,6 +86,40 @@ private slots:
         }
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
         QVERIFY(compared > 150);
+    }
+
+    // Files of other programs, written in their own version (R2000 for older ones, R2018 for
+    // newer ones): a read drawing of R2000 or later has its structure, writing it leaves it as it
+    // was and gives the same bytes twice, and the file written holds all its version requires.
+    void written_files_leave_the_drawing_as_read()
+    {
+        if (!QDir(corpus_dir()).exists()) QSKIP("pas de corpus DXF à côté des sources (../shared/dxf-corpus)");
+        QStringList faults;
+        int written = 0;
+        QDirIterator it(corpus_dir(), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            std::unique_ptr<dxf::Drawing> d;
+            try {
+                d = dxf::read_file(path.toStdString());
+            } catch (const dxf::Error&) {
+                continue;
+            }
+            const std::string own = d->version();
+            dxf::WriteOptions options;
+            if (own < dxf::R2000) options.version = dxf::R2000;
+            else if (own > dxf::R2018) options.version = dxf::R2018;
+            else if (!dxf::has_structure(*d)) faults << path + " : structure incomplète après lecture";
+            const std::string before = fixtures::snapshot(*d);
+            const std::string first = dxf::write_string(*d, options);
+            if (fixtures::snapshot(*d) != before) faults << path + " : dessin modifié par l'écriture";
+            if (dxf::write_string(*d, options) != first) faults << path + " : deux écritures différentes";
+            if (!dxf::has_structure(*dxf::read_buffer(first, {}, dxf::Structure::AsRead)))
+                faults << path + " : structure incomplète dans le fichier écrit";
+            ++written;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY(written > 200);
     }
 };
 

@@ -244,7 +244,7 @@ private slots:
             "0|SECTION|2|ACDSDATA|70|2|0|ACDSSCHEMA|90|0|1|AcDb3DSolid_ASM_Data|0|ENDSEC|"
             "0|SECTION|2|THUMBNAILIMAGE|90|4|310|01020304|0|ENDSEC|"
             "0|EOF");
-        auto d = dxf::read_buffer(text);
+        auto d = dxf::read_buffer(text, {}, dxf::Structure::AsRead);
         QCOMPARE(d->header().get_point("$INSBASE").value(), (dxf::Vec3{1, 2, 0}));
         QCOMPARE(d->classes.size(), std::size_t(1));
         QCOMPARE(d->classes[0].size(), std::size_t(4));

@@ -152,6 +152,41 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, new_block(*d, ""));
     }
 
+    // Each lack the writer must not write as it is; ensure_structure mends it.
+    void has_structure_notices_what_is_missing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char* damage : {"code page", "dictionnaire", "table", "ordre des tables", "en-tête de table",
+                                   "enregistrement requis", "propriétaire d'enregistrement", "fin de bloc",
+                                   "propriétaire d'entité", "marqueurs d'entité", "calque", "présentation", "classe"})
+            QTest::newRow(damage) << QString::fromUtf8(damage);
+    }
+    void has_structure_notices_what_is_missing()
+    {
+        QFETCH(QString, damage);
+        auto d = new_drawing(R2018);
+        Layout& msp = d->modelspace();
+        Entity* line = add_raw(*d, msp, "LINE", {S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbLine"), R(10, 0), R(20, 0),
+                                                 R(30, 0), R(11, 1), R(21, 1), R(31, 0)});
+        QVERIFY(has_structure(*d));
+        if (damage == "code page") d->header().remove("$DWGCODEPAGE");
+        else if (damage == "dictionnaire") d->destroy(entry(*d, d->rootdict(), "ACAD_GROUP"));
+        else if (damage == "table") std::erase_if(d->tables(), [](const auto& t) { return t->name() == "UCS"; });
+        else if (damage == "ordre des tables") std::swap(d->tables()[0], d->tables()[1]);
+        else if (damage == "en-tête de table") d->layers()->head()->tags().clear();
+        else if (damage == "enregistrement requis") d->table("APPID")->remove("ACAD");
+        else if (damage == "propriétaire d'enregistrement") d->layers()->get("0")->set_owner(0);
+        else if (damage == "fin de bloc") msp.endblk = nullptr;
+        else if (damage == "propriétaire d'entité") line->set_owner(0);
+        else if (damage == "marqueurs d'entité") line->tags() = {S(8, "0"), R(10, 0), R(20, 0), R(30, 0), R(11, 1), R(21, 1), R(31, 0)};
+        else if (damage == "calque") line->set_layer("Ailleurs");
+        else if (damage == "présentation") msp.block_record->remove(340);
+        else if (damage == "classe") add_raw(*d, msp, "IMAGE", {S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbRasterImage")});
+        QVERIFY(!has_structure(*d));
+        ensure_structure(*d);
+        QVERIFY(has_structure(*d));
+    }
+
     // An R12-like drawing: no heads, records, owners, markers or objects.
     void ensure_structure_upgrades_r12_content()
     {
@@ -205,7 +240,9 @@ private slots:
         const Handle text_handle = made[2]->handle();
 
         d.set_version(R2000);
+        QVERIFY(!has_structure(d));
         ensure_structure(d);
+        QVERIFY(has_structure(d));
 
         for (std::size_t i = 0; i < cases.size(); ++i) {
             QCOMPARE(markers(*made[i]), cases[i].markers);

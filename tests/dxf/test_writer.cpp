@@ -1,3 +1,5 @@
+#include "dxf/fixtures.h"
+#include "dxf/snapshot.h"
 #include "dxf/encoding.h"
 #include "dxf/entities.h"
 #include "dxf/r12.h"
@@ -70,6 +72,22 @@ void write_file(const QString& path, const std::string& s)
     std::ofstream f(path.toStdString(), std::ios::binary);
     f << s;
 }
+
+// R12: tables without handles, a layer used but not defined, a block, a polyline with vertices.
+const std::string r12_file = fixtures::lines(
+    "0|SECTION|2|HEADER|9|$ACADVER|1|AC1009|9|$EXTMIN|10|0|20|0|30|0|0|ENDSEC|"
+    "0|SECTION|2|TABLES|0|TABLE|2|LAYER|70|1|0|LAYER|2|MURS|70|0|62|1|6|CONTINUOUS|0|ENDTAB|0|ENDSEC|"
+    "0|SECTION|2|BLOCKS|0|BLOCK|8|0|2|PORTE|70|0|10|0|20|0|30|0|3|PORTE|"
+    "0|LINE|8|0|10|0|20|0|30|0|11|1|21|0|31|0|0|ENDBLK|8|0|0|ENDSEC|"
+    "0|SECTION|2|ENTITIES|0|LINE|8|MURS|10|0|20|0|30|0|11|5|21|0|31|0|"
+    "0|POLYLINE|8|RESEAUX|66|1|10|0|20|0|30|0|70|1|0|VERTEX|8|RESEAUX|10|0|20|0|30|0|"
+    "0|VERTEX|8|RESEAUX|10|1|20|1|30|0|0|SEQEND|8|RESEAUX|"
+    "0|INSERT|8|0|2|PORTE|10|2|20|2|30|0|0|TEXT|8|0|10|0|20|0|30|0|40|2.5|1|Entrée|0|ENDSEC|0|EOF");
+
+// R2000 by its header, but no tables, handles or subclass markers.
+const std::string bare_r2000_file = fixtures::file("0|LINE|8|MURS|10|0|20|0|30|0|11|5|21|0|31|0|"
+                                                   "0|CIRCLE|8|0|10|1|20|1|30|0|40|2",
+                                                   "9|$ACADVER|1|AC1015");
 
 }  // namespace
 
@@ -281,6 +299,55 @@ private slots:
         }
     }
 
+    // Writing reads the drawing only, in its own version or another: a second write gives the
+    // same bytes, the drawing's content stays, and the file holds all its version requires.
+    void writing_leaves_the_drawing_unchanged_data()
+    {
+        QTest::addColumn<QByteArray>("source");   // DXF text; empty for a new R2018 drawing
+        QTest::addColumn<QString>("version");      // written; empty for the drawing's own
+        QTest::addColumn<bool>("undefined_layer"); // a line is added on a layer the table lacks
+        QTest::addColumn<bool>("complete");        // the drawing has its structure before writing
+        const QByteArray r12 = QByteArray::fromStdString(r12_file), bare = QByteArray::fromStdString(bare_r2000_file);
+        QTest::newRow("R12 en R2000") << r12 << "AC1015" << false << false;
+        QTest::newRow("R12 en R2018") << r12 << "AC1032" << false << false;
+        QTest::newRow("R2000 sans structure") << bare << "" << false << true;
+        QTest::newRow("R2000 sans structure, en R2018") << bare << "AC1032" << false << true;
+        QTest::newRow("nouveau R2018") << QByteArray() << "" << false << true;
+        QTest::newRow("nouveau R2018, en R2000") << QByteArray() << "AC1015" << false << true;
+        QTest::newRow("nouveau R2018, calque non défini") << QByteArray() << "" << true << false;
+        QTest::newRow("R2000 sans structure, calque non défini, en R2007") << bare << "AC1021" << true << false;
+    }
+    void writing_leaves_the_drawing_unchanged()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, version);
+        QFETCH(bool, undefined_layer);
+        QFETCH(bool, complete);
+        auto d = source.isEmpty() ? new_drawing(R2018) : read_buffer(source.toStdString());
+        if (undefined_layer) add_line(d->modelspace(), {0, 0, 0}, {1, 1, 0})->set_layer("AJOUT");
+        QCOMPARE(has_structure(*d), complete);
+        const std::string before = fixtures::snapshot(*d);
+        const WriteOptions options{version.toStdString(), {}};
+
+        const std::string first = write_string(*d, options);
+        QVERIFY(fixtures::snapshot(*d) == before);
+        QVERIFY(write_string(*d, options) == first);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        save(*d, path.toStdString(), options);
+        QVERIFY(read_file(path) == first);
+        std::ostringstream out;
+        write(*d, out, options);
+        QVERIFY(out.str() == first);
+        QVERIFY(fixtures::snapshot(*d) == before);
+
+        const auto back = read_buffer(first, {}, Structure::AsRead);
+        QCOMPARE(back->version(), version.isEmpty() ? d->version() : version.toStdString());
+        QVERIFY(has_structure(*back));
+        QVERIFY(handle_from_string(*back->header().get_str("$HANDSEED")) >= d->peek_next_handle());
+        if (undefined_layer) QVERIFY(back->layers()->has("AJOUT"));
+    }
+
     // Reading and both writers report a growing share done on a large drawing.
     void progress_of_long_operations()
     {
@@ -289,7 +356,7 @@ private slots:
         QTemporaryDir dir;
         const std::string path = dir.filePath("plan.dxf").toStdString();
         std::vector<double> saved, read, r12;
-        save(*d, path, [&](double f) { saved.push_back(f); });
+        save(*d, path, {.progress = [&](double f) { saved.push_back(f); }});
         dxf::read_file(path, [&](double f) { read.push_back(f); });
         R12Options options;
         options.progress = [&](double f) { r12.push_back(f); };

@@ -2,6 +2,7 @@
 #include "core/support_env.h"
 #include "dxf/reader.h"
 #include "dxf/r12.h"
+#include "dxf/snapshot.h"
 #include "file_io/dxf_handler.h"
 
 #include <QDir>
@@ -135,11 +136,14 @@ private slots:
         Document doc;
         doc.load_dxf(old);
         QVERIFY(doc.upgraded_from());
+        const std::string before = fixtures::snapshot(doc.dxf_doc());
         DXFHandler h(&doc);
         h.start_autosave(kInterval, dir.filePath("auto"));
         doc.set_modified(true);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(h.autosave_path()), 2000);
         QCOMPARE(dxf::read_file(h.autosave_path().toStdString())->version(), std::string("AC1015"));
+        // The drawing is read only.
+        QVERIFY(fixtures::snapshot(doc.dxf_doc()) == before);
     }
 
     void unusable_directories()
