@@ -80,8 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     theme::set_current(QSettings().value("canvas/theme", "light").toString());
 
     document = new Document(this);
-    history_ = std::make_unique<HistoryManager>(200);
-    history_manager = history_.get();
+    history_manager = &document->history();
     history_manager->on_change = [this] { refresh_undo_redo(); };
     if (const QString icon = icon_path(); QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
@@ -308,7 +307,6 @@ void MainWindow::refresh_title()
 
 void MainWindow::on_document_loaded()
 {
-    history_manager->clear();
     refresh_layers();
     set_active_tool("selection");
     if (unit_group)
