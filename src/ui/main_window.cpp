@@ -92,6 +92,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setStyleSheet(DARK_STYLESHEET);
     tool_actions.clear();
     dxf_handler = new DXFHandler(document, this);
+    connect(dxf_handler, &DXFHandler::autosave_failed, this, &MainWindow::print_msg);
     if (autosave_minutes() > 0) start_autosave_from_settings();
 
     canvas = new Canvas(document, this);
