@@ -29,15 +29,44 @@ Document::Document(QObject* parent) : QObject(parent), active_layer("0")
 {
     replace_drawing(dxf::new_drawing(dxf::R2018));
     set_up(true);
+    history_.on_saved_point_change = [this](bool) { refresh_modified(); };
     // Connected before any other listener, so the flag is raised before the view reacts.
-    connect(this, &Document::entity_added, this, [this] { set_modified(true); });
-    connect(this, &Document::entity_removed, this, [this] { set_modified(true); });
-    connect(this, &Document::entity_modified, this, [this] { set_modified(true); });
+    connect(this, &Document::entity_added, this, &Document::on_entity_signal);
+    connect(this, &Document::entity_removed, this, &Document::on_entity_signal);
+    connect(this, &Document::entity_modified, this, &Document::on_entity_signal);
 }
 
 Document::~Document() = default;
 
+EntityRef Document::entity_ref(dxf::Entity* entity) const
+{
+    if (!entity || &entity->drawing() != dxf_doc_.get()) return {};
+    return {drawing_serial_, entity->handle(), entity};
+}
+
+dxf::Entity* Document::resolve(const EntityRef& ref) const noexcept
+{
+    return ref.drawing == drawing_serial_ ? ref.entity : nullptr;
+}
+
 void Document::set_modified(bool value)
+{
+    unrecorded_change_ = value;
+    if (!value) history_.set_saved_point();
+    refresh_modified();
+}
+
+// A command of the history raises the flag at once; whether it stays raised is settled when the
+// history tells where it stands against the saved point.
+void Document::on_entity_signal()
+{
+    if (!history_.running()) unrecorded_change_ = true;
+    store_modified(true);
+}
+
+void Document::refresh_modified() { store_modified(unrecorded_change_ || !history_.at_saved_point()); }
+
+void Document::store_modified(bool value)
 {
     if (modified_ == value) return;
     modified_ = value;
@@ -77,6 +106,7 @@ void Document::replace_drawing(std::unique_ptr<dxf::Drawing> drawing)
 {
     dxf_doc_ = std::move(drawing);
     modelspace_ = &dxf_doc_->modelspace();
+    ++drawing_serial_;
 }
 
 void Document::set_up(bool force_units)
@@ -104,6 +134,7 @@ void Document::new_document()
     active_layer = "0";
     upgraded_from_.reset();
     set_up(true);
+    history_.clear();
     emit document_loaded();
     set_modified(false);
 }
@@ -121,6 +152,7 @@ void Document::load_dxf(const QString& filepath, const dxf::Progress& progress)
         dxf::ensure_structure(*dxf_doc_);
     }
     set_up(false);
+    history_.clear();
     emit document_loaded();
     set_modified(false);
 }

@@ -1,7 +1,10 @@
-// The one drawing of the application: a DXF drawing plus the current layer, the modified flag,
-// units, the set-up every new or opened drawing gets, saving in a chosen version, entity
-// creation on the current layer, and the signals the view and panels follow.
+// The one drawing of the application: a DXF drawing plus its undo history, the current layer,
+// the modified flag, units, the set-up every new or opened drawing gets, saving in a chosen
+// version, entity creation on the current layer, and the signals the view and panels follow.
 #pragma once
+
+#include "entity_ref.h"
+#include "history.h"
 
 #include "dxf/attributes.h"
 #include "dxf/drawing.h"
@@ -11,6 +14,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +44,22 @@ public:
     QString active_layer;
     const std::optional<std::string>& upgraded_from() const noexcept { return upgraded_from_; }
 
+    // The history of this drawing (depth HISTORY_DEPTH); a new drawing or an opened file empties it.
+    HistoryManager& history() noexcept { return history_; }
+    const HistoryManager& history() const noexcept { return history_; }
+
+    // An entity of the current drawing as a command keeps it; nullptr or an entity of another
+    // drawing gives a reference that reaches nothing.
+    EntityRef entity_ref(dxf::Entity* entity) const;
+    // The entity behind `ref`, alive or destroyed (the drawing keeps its memory); nullptr once a
+    // new drawing or an opened file has replaced the drawing it was taken from.
+    dxf::Entity* resolve(const EntityRef& ref) const noexcept;
+
+    // True while the drawing differs from what was last loaded, made new or saved: the history is
+    // away from its saved point, or a change without an undo step was made since.
     bool modified() const noexcept { return modified_; }
+    // True: a change without an undo step (such as the units), which keeps the drawing modified
+    // until it is saved. False: the drawing as it is now counts as saved.
     void set_modified(bool value = true);
 
     int units() const;
@@ -86,10 +105,19 @@ private:
     void replace_drawing(std::unique_ptr<dxf::Drawing> drawing);
     void set_up(bool force_units);
     dxf::Entity* finish(dxf::Entity* e, const Attributes& attribs);
+    void on_entity_signal();
+    void refresh_modified();
+    void store_modified(bool value);
 
     std::unique_ptr<dxf::Drawing> dxf_doc_;
     dxf::Layout* modelspace_ = nullptr;
+    // Counts the drawings this document has held; references carry it.
+    std::uint64_t drawing_serial_ = 0;
+    // Declared after the drawing: its commands go first.
+    HistoryManager history_{HISTORY_DEPTH};
     bool modified_ = false;
+    // A change made outside the history since the saved point.
+    bool unrecorded_change_ = false;
     std::optional<std::string> upgraded_from_;
 };
 

@@ -1,14 +1,27 @@
 #include "history.h"
 
 #include "document.h"
+#include "logging.h"
 
 #include "dxf/operations.h"
 
-#include <QDebug>
+#include <QScopedValueRollback>
 
 #include <exception>
 
 namespace korvel {
+
+namespace {
+
+std::string gone_message(const EntityRef& ref)
+{
+    return ref.handle ? "objet " + dxf::handle_to_string(ref.handle) + " introuvable dans le dessin"
+                      : std::string("objet introuvable dans le dessin");
+}
+
+}  // namespace
+
+EntityGoneError::EntityGoneError(const EntityRef& ref) : std::runtime_error(gone_message(ref)) {}
 
 CompositeCommand::CompositeCommand(std::vector<std::unique_ptr<Command>> commands, QString label)
     : Command(std::move(label)), commands(std::move(commands))
@@ -17,12 +30,24 @@ CompositeCommand::CompositeCommand(std::vector<std::unique_ptr<Command>> command
 
 void CompositeCommand::execute()
 {
-    for (auto& c : commands) c->execute();
+    std::size_t done = 0;
+    try {
+        for (; done < commands.size(); ++done) commands[done]->execute();
+    } catch (...) {
+        while (done > 0) commands[--done]->undo();
+        throw;
+    }
 }
 
 void CompositeCommand::undo()
 {
-    for (auto it = commands.rbegin(); it != commands.rend(); ++it) (*it)->undo();
+    std::size_t left = commands.size();
+    try {
+        for (; left > 0; --left) commands[left - 1]->undo();
+    } catch (...) {
+        for (std::size_t i = left; i < commands.size(); ++i) commands[i]->execute();
+        throw;
+    }
 }
 
 bool entity_is_linked(const Document& document, const dxf::Entity* entity)
@@ -47,19 +72,39 @@ void unlink_entity(Document& document, dxf::Entity* entity)
 
 namespace {
 
-void attach_all(Document& document, const std::vector<dxf::Entity*>& entities)
+std::vector<EntityRef> refs_of(const Document& document, const std::vector<dxf::Entity*>& entities)
 {
-    for (dxf::Entity* e : entities) {
-        // A destroyed entity cannot come back; announcing it would give the view a ghost.
-        if (!e || !e->alive()) continue;
+    std::vector<EntityRef> refs;
+    refs.reserve(entities.size());
+    for (dxf::Entity* e : entities) refs.push_back(document.entity_ref(e));
+    return refs;
+}
+
+// Every entity behind the references, checked before any of them is touched. `living`: a
+// destroyed entity counts as gone too (it cannot be put back or taken out).
+std::vector<dxf::Entity*> reach(const Document& document, const std::vector<EntityRef>& refs, bool living)
+{
+    std::vector<dxf::Entity*> out;
+    out.reserve(refs.size());
+    for (const EntityRef& ref : refs) {
+        dxf::Entity* e = document.resolve(ref);
+        if (!e || (living && !e->alive())) throw EntityGoneError(ref);
+        out.push_back(e);
+    }
+    return out;
+}
+
+void attach_all(Document& document, const std::vector<EntityRef>& refs)
+{
+    for (dxf::Entity* e : reach(document, refs, true)) {
         link_entity(document, e);
         emit document.entity_added(e);
     }
 }
 
-void detach_all(Document& document, const std::vector<dxf::Entity*>& entities)
+void detach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    for (dxf::Entity* e : entities) {
+    for (dxf::Entity* e : reach(document, refs, true)) {
         unlink_entity(document, e);
         emit document.entity_removed(e);
     }
@@ -68,32 +113,35 @@ void detach_all(Document& document, const std::vector<dxf::Entity*>& entities)
 }  // namespace
 
 AddEntityCommand::AddEntityCommand(Document* document, dxf::Entity* entity, QString label)
-    : Command(std::move(label)), document(document), entity(entity)
+    : Command(std::move(label)), document(document), entity(document->entity_ref(entity))
 {
 }
 
 void AddEntityCommand::execute() { attach_all(*document, {entity}); }
 void AddEntityCommand::undo() { detach_all(*document, {entity}); }
 
-AddMultipleEntitiesCommand::AddMultipleEntitiesCommand(Document* document, std::vector<dxf::Entity*> entities,
+AddMultipleEntitiesCommand::AddMultipleEntitiesCommand(Document* document, const std::vector<dxf::Entity*>& entities,
                                                        QString label)
-    : Command(std::move(label)), document(document), entities(std::move(entities))
+    : Command(std::move(label)), document(document), entities(refs_of(*document, entities))
 {
 }
 
 void AddMultipleEntitiesCommand::execute() { attach_all(*document, entities); }
 void AddMultipleEntitiesCommand::undo() { detach_all(*document, entities); }
 
-DeleteMultipleEntitiesCommand::DeleteMultipleEntitiesCommand(Document* document, std::vector<dxf::Entity*> entities)
-    : Command(QStringLiteral("Suppression multiple")), document(document), entities(std::move(entities))
+DeleteMultipleEntitiesCommand::DeleteMultipleEntitiesCommand(Document* document,
+                                                             const std::vector<dxf::Entity*>& entities)
+    : Command(QStringLiteral("Suppression multiple")), document(document), entities(refs_of(*document, entities))
 {
 }
 
 void DeleteMultipleEntitiesCommand::execute() { detach_all(*document, entities); }
 void DeleteMultipleEntitiesCommand::undo() { attach_all(*document, entities); }
 
-TranslateCommand::TranslateCommand(Document* document, std::vector<dxf::Entity*> entities, double dx, double dy)
-    : Command(QStringLiteral("Deplacement")), document(document), entities(std::move(entities)), dx(dx), dy(dy)
+TranslateCommand::TranslateCommand(Document* document, const std::vector<dxf::Entity*>& entities, double dx,
+                                   double dy)
+    : Command(QStringLiteral("Deplacement")), document(document), entities(refs_of(*document, entities)), dx(dx),
+      dy(dy)
 {
 }
 
@@ -102,12 +150,12 @@ void TranslateCommand::undo() { move_by(-dx, -dy); }
 
 void TranslateCommand::move_by(double x, double y)
 {
-    for (dxf::Entity* e : entities) {
-        if (!e || !e->alive()) continue;
+    for (dxf::Entity* e : reach(*document, entities, false)) {
+        if (!e->alive()) continue;
         try {
             dxf::translate(*e, {x, y, 0.0});
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Erreur de deplacement : " + QString::fromUtf8(error.what());
+            qCWarning(core_log).noquote() << "Erreur de deplacement : " + QString::fromUtf8(error.what());
             continue;
         }
         emit document->entity_modified(e);
@@ -116,27 +164,47 @@ void TranslateCommand::move_by(double x, double y)
 
 void HistoryManager::add_command(std::unique_ptr<Command> command)
 {
-    command->execute();
+    Q_ASSERT(command);
+    const bool was_saved = at_saved_point();
+    {
+        const QScopedValueRollback running(running_, true);
+        command->execute();
+    }
+    // A saved state among the undone commands goes with them.
+    if (saved_depth_ && *saved_depth_ > undo_stack.size()) saved_depth_.reset();
     undo_stack.push_back(std::move(command));
     redo_stack.clear();
-    if (max_depth > 0 && undo_stack.size() > max_depth)
-        undo_stack.erase(undo_stack.begin(), undo_stack.begin() + static_cast<std::ptrdiff_t>(undo_stack.size() - max_depth));
-    changed();
+    if (max_depth > 0 && undo_stack.size() > max_depth) {
+        const std::size_t dropped = undo_stack.size() - max_depth;
+        undo_stack.erase(undo_stack.begin(), undo_stack.begin() + static_cast<std::ptrdiff_t>(dropped));
+        if (saved_depth_ && *saved_depth_ < dropped) saved_depth_.reset();
+        else if (saved_depth_) *saved_depth_ -= dropped;
+    }
+    changed(was_saved);
 }
 
 bool HistoryManager::undo() { return replay(undo_stack, redo_stack, &Command::undo); }
 bool HistoryManager::redo() { return replay(redo_stack, undo_stack, &Command::execute); }
 
-// The command is popped before it runs: when it throws, it is on neither stack.
+// The command is popped before it runs: when it throws, it is on neither stack, and the depths of
+// the stacks no longer tell the drawing's state.
 bool HistoryManager::replay(std::vector<std::unique_ptr<Command>>& from, std::vector<std::unique_ptr<Command>>& to,
                             void (Command::*step)())
 {
     if (from.empty()) return false;
+    const bool was_saved = at_saved_point();
     std::unique_ptr<Command> command = std::move(from.back());
     from.pop_back();
-    ((*command).*step)();
+    try {
+        const QScopedValueRollback running(running_, true);
+        ((*command).*step)();
+    } catch (...) {
+        saved_depth_.reset();
+        changed(was_saved);
+        throw;
+    }
     to.push_back(std::move(command));
-    changed();
+    changed(was_saved);
     return true;
 }
 
@@ -145,13 +213,23 @@ QString HistoryManager::redo_label() const { return redo_stack.empty() ? QString
 
 void HistoryManager::clear()
 {
+    const bool was_saved = at_saved_point();
     undo_stack.clear();
     redo_stack.clear();
-    changed();
+    saved_depth_ = was_saved ? std::optional<std::size_t>(0) : std::nullopt;
+    changed(was_saved);
 }
 
-void HistoryManager::changed()
+void HistoryManager::set_saved_point()
 {
+    const bool was_saved = at_saved_point();
+    saved_depth_ = undo_stack.size();
+    if (!was_saved && on_saved_point_change) on_saved_point_change(true);
+}
+
+void HistoryManager::changed(bool was_at_saved_point)
+{
+    if (on_saved_point_change && at_saved_point() != was_at_saved_point) on_saved_point_change(at_saved_point());
     if (on_change) on_change();
 }
 

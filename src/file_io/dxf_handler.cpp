@@ -1,15 +1,17 @@
 #include "dxf_handler.h"
 
+#include "logging.h"
+
 #include "core/document.h"
 #include "dxf/writer.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace korvel {
 
@@ -34,8 +36,9 @@ void DXFHandler::start_autosave(double interval_seconds, const std::optional<QSt
 {
     autosave_dir_ = temp_dir.value_or(default_autosave_dir());
     if (!QDir().mkpath(autosave_dir_)) {
-        qWarning().noquote() << QString::fromUtf8("Sauvegarde automatique desactivee (impossible de créer le dossier %1).")
-                                    .arg(autosave_dir_);
+        qCWarning(file_io_log).noquote()
+            << QString::fromUtf8("Sauvegarde automatique desactivee (impossible de créer le dossier %1).")
+                   .arg(autosave_dir_);
         return;
     }
     stop_autosave();
@@ -65,9 +68,13 @@ void DXFHandler::autosave_step()
         // The library's plain write, which leaves the drawing as it is: its version, path and
         // modified flag stay.
         dxf::save(document->dxf_doc(), path.toStdString());
-        qInfo().noquote() << "Sauvegarde automatique reussie : " + path;
+        qCInfo(file_io_log).noquote() << "Sauvegarde automatique reussie : " + path;
+        failing_ = false;
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur d'auto-save : " + QString::fromUtf8(e.what());
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(file_io_log).noquote() << "Erreur d'auto-save : " + error;
+        if (!std::exchange(failing_, true))
+            emit autosave_failed(QString::fromUtf8("Échec de la sauvegarde automatique : ") + error);
     }
 }
 

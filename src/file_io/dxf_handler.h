@@ -50,8 +50,14 @@ public:
         DXFHandler& handler_;
     };
 
+signals:
+    // The first write that fails after a success (or since the start), for the user: a French
+    // line. Every failure still goes to the console.
+    void autosave_failed(const QString& message);
+
 private:
     int holds_ = 0;
+    bool failing_ = false;
     QString autosave_dir_;
     QTimer* timer_ = nullptr;
 };

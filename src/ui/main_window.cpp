@@ -81,8 +81,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     theme::set_current(QSettings().value("canvas/theme", "light").toString());
 
     document = new Document(this);
-    history_ = std::make_unique<HistoryManager>(200);
-    history_manager = history_.get();
+    history_manager = &document->history();
     history_manager->on_change = [this] { refresh_undo_redo(); };
     if (const QString icon = icon_path(); QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
@@ -94,6 +93,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setStyleSheet(DARK_STYLESHEET);
     tool_actions.clear();
     dxf_handler = new DXFHandler(document, this);
+    connect(dxf_handler, &DXFHandler::autosave_failed, this, &MainWindow::print_msg);
     if (autosave_minutes() > 0) start_autosave_from_settings();
 
     canvas = new Canvas(document, this);
@@ -323,7 +323,6 @@ void MainWindow::refresh_title()
 
 void MainWindow::on_document_loaded()
 {
-    history_manager->clear();
     refresh_layers();
     set_active_tool("selection");
     if (unit_group)

@@ -44,6 +44,7 @@ public:
     ~MainWindow() override;
 
     Document* document = nullptr;
+    // The document's history.
     HistoryManager* history_manager = nullptr;
     Canvas* canvas = nullptr;
     CommandLine* command_line = nullptr;
@@ -140,7 +141,6 @@ private:
     void read_with_progress(const QString& path);
     void report_failure(const QString& title, const QString& lead, const std::exception& error);
 
-    std::unique_ptr<HistoryManager> history_;
     QString last_message_;
 };
 

@@ -3,8 +3,10 @@
 #include "core/support_env.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace korvel;
@@ -40,6 +42,53 @@ struct Counter : Command {
     int* runs;
 };
 
+struct FailingUndo : Command {
+    void undo() override { throw std::runtime_error("refus"); }
+};
+
+// Draws a line through the document's history, as the line tool does.
+dxf::Entity* draw(Document& doc)
+{
+    dxf::Entity* line = doc.add_line({0, 0}, {10, 0});
+    doc.history().add_command(std::make_unique<AddEntityCommand>(&doc, line, "Ligne"));
+    return line;
+}
+
+// Every kind of command of the history, holding the entities it is given.
+using MakeCommand = std::function<std::unique_ptr<Command>(Document&, const std::vector<dxf::Entity*>&)>;
+
+void command_kinds()
+{
+    QTest::addColumn<MakeCommand>("make");
+    QTest::newRow("ajout") << MakeCommand([](Document& d, const std::vector<dxf::Entity*>& es) {
+        return std::make_unique<AddEntityCommand>(&d, es.back());
+    });
+    QTest::newRow("ajout multiple") << MakeCommand([](Document& d, const std::vector<dxf::Entity*>& es) {
+        return std::make_unique<AddMultipleEntitiesCommand>(&d, es);
+    });
+    QTest::newRow("suppression") << MakeCommand([](Document& d, const std::vector<dxf::Entity*>& es) {
+        return std::make_unique<DeleteMultipleEntitiesCommand>(&d, es);
+    });
+    QTest::newRow("deplacement") << MakeCommand([](Document& d, const std::vector<dxf::Entity*>& es) {
+        return std::make_unique<TranslateCommand>(&d, es, 5, 5);
+    });
+    QTest::newRow("composee") << MakeCommand([](Document& d, const std::vector<dxf::Entity*>& es) {
+        std::vector<std::unique_ptr<Command>> steps;
+        steps.push_back(std::make_unique<DeleteMultipleEntitiesCommand>(&d, es));
+        steps.push_back(std::make_unique<AddMultipleEntitiesCommand>(&d, es));
+        return std::make_unique<CompositeCommand>(std::move(steps));
+    });
+}
+
+// The model space's entities with their first point, to see that nothing moved or left.
+std::vector<std::pair<dxf::Handle, double>> model_state(const Document& doc)
+{
+    std::vector<std::pair<dxf::Handle, double>> out;
+    for (const dxf::Entity* e : doc.modelspace().entities())
+        out.emplace_back(e->handle(), e->get_point(10).value_or(dxf::Vec3{}).x);
+    return out;
+}
+
 std::vector<dxf::Entity*> entities_of(const QSignalSpy& spy)
 {
     std::vector<dxf::Entity*> out;
@@ -48,6 +97,8 @@ std::vector<dxf::Entity*> entities_of(const QSignalSpy& spy)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(MakeCommand)
 
 class TestHistory : public QObject {
     Q_OBJECT
@@ -274,6 +325,198 @@ private slots:
         QCOMPARE(changes, 0);
         QVERIFY(h.redo());
         QCOMPARE(runs, 2);
+    }
+
+    // Each action is a word, with a repeat count after "*": the flag after the whole sequence.
+    void modified_flag_follows_the_saved_point_data()
+    {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("dessin") << "draw" << true;
+        QTest::newRow("enregistre") << "draw save" << false;
+        QTest::newRow("annule jusqu'a l'enregistrement") << "draw save draw undo" << false;
+        QTest::newRow("retablit apres") << "draw save draw undo redo" << true;
+        QTest::newRow("annule avant l'enregistrement") << "draw save undo" << true;
+        QTest::newRow("retablit jusqu'a l'enregistrement") << "draw save undo redo" << false;
+        QTest::newRow("plusieurs pas") << "draw draw save undo undo redo redo" << false;
+        QTest::newRow("retour au dessin neuf") << "draw draw undo undo" << false;
+        // The saved state was on the redo stack, which a new command empties: the same depth is
+        // another drawing.
+        QTest::newRow("point ecarte par une commande") << "draw save undo draw" << true;
+        QTest::newRow("point ecarte puis annule") << "draw save undo draw undo" << true;
+        QTest::newRow("200 pas") << "draw save draw*200 undo*200" << false;
+        QTest::newRow("tombe de la pile") << "draw save draw*201 undo*200" << true;
+        QTest::newRow("dessin neuf tombe de la pile") << "draw*201 undo*200" << true;
+        QTest::newRow("unites") << "units" << true;
+        QTest::newRow("unites gardees apres annulation") << "draw save units draw undo" << true;
+        QTest::newRow("unites enregistrees") << "units save draw undo" << false;
+        QTest::newRow("nouveau") << "draw units new" << false;
+        QTest::newRow("ouvert") << "draw save draw units load" << false;
+        QTest::newRow("ouvert puis annule") << "draw save draw load undo" << false;
+        QTest::newRow("annulation en echec") << "save failing undo" << true;
+        QTest::newRow("vide sans changer le dessin") << "draw save clear" << false;
+        QTest::newRow("vide loin de l'enregistrement") << "draw save draw clear" << true;
+    }
+
+    void modified_flag_follows_the_saved_point()
+    {
+        QFETCH(QString, actions);
+        QFETCH(bool, modified);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        Document doc;
+        QSignalSpy flags(&doc, &Document::modified_changed);
+        for (const QString& word : actions.split(' ')) {
+            const QStringList parts = word.split('*');
+            const QString action = parts.front();
+            const int times = parts.size() > 1 ? parts.back().toInt() : 1;
+            for (int i = 0; i < times; ++i) {
+                if (action == "draw") draw(doc);
+                else if (action == "save") doc.save_dxf(path);
+                else if (action == "undo") {
+                    try {
+                        doc.history().undo();
+                    } catch (const std::runtime_error&) {
+                    }
+                }
+                else if (action == "redo") doc.history().redo();
+                else if (action == "units") doc.set_units(4);
+                else if (action == "new") doc.new_document();
+                else if (action == "load") doc.load_dxf(path);
+                else if (action == "clear") doc.history().clear();
+                else if (action == "failing") doc.history().add_command(std::make_unique<FailingUndo>());
+                else QFAIL(qPrintable("unknown action " + action));
+            }
+        }
+        QCOMPARE(doc.modified(), modified);
+        // The signal told every change: its last word is the flag.
+        QCOMPARE(flags.isEmpty() ? false : flags.last().at(0).toBool(), modified);
+    }
+
+    // Without any window: after an opened file the history holds nothing of the former drawing.
+    void load_and_new_empty_the_history()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        Document doc;
+        QCOMPARE(doc.history().max_depth, std::size_t(200));
+        int changes = 0;
+        doc.history().on_change = [&] { ++changes; };
+        dxf::Entity* line = draw(doc);
+        doc.history().add_command(std::make_unique<TranslateCommand>(&doc, std::vector<dxf::Entity*>{line}, 1, 1));
+        doc.history().undo();
+        doc.save_dxf(path);
+
+        QSignalSpy loaded(&doc, &Document::document_loaded);
+        connect(&doc, &Document::document_loaded, this,
+                [&] { QVERIFY(!doc.history().can_undo() && !doc.history().can_redo()); });
+        doc.load_dxf(path);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(!doc.history().can_undo() && !doc.history().can_redo());
+        QCOMPARE(changes, 4);
+        QVERIFY(!doc.history().undo());
+        QVERIFY(!doc.history().redo());
+        QCOMPARE(doc.modelspace().entities().size(), std::size_t(1));
+
+        draw(doc);
+        doc.new_document();
+        QVERIFY(!doc.history().can_undo());
+        QVERIFY(!doc.history().undo());
+        QVERIFY(doc.modelspace().entities().empty());
+    }
+
+    // Made before a file replaced the drawing, a command holds entities that are gone with it.
+    void commands_of_a_former_drawing_are_refused_data() { command_kinds(); }
+
+    void commands_of_a_former_drawing_are_refused()
+    {
+        QFETCH(MakeCommand, make);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        Document doc;
+        doc.add_line({0, 0}, {1, 0});
+        doc.save_dxf(path);
+        auto stale = make(doc, {doc.add_line({0, 0}, {2, 0}), doc.add_circle({3, 3}, 1)});
+        doc.load_dxf(path);
+        draw(doc);
+        doc.history().undo();
+
+        const auto before = model_state(doc);
+        QSignalSpy added(&doc, &Document::entity_added);
+        QSignalSpy removed(&doc, &Document::entity_removed);
+        QSignalSpy changed(&doc, &Document::entity_modified);
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError, doc.history().add_command(std::move(stale)));
+        QCOMPARE(model_state(doc), before);
+        QVERIFY(added.isEmpty() && removed.isEmpty() && changed.isEmpty());
+        QVERIFY(!doc.history().can_undo());
+        QCOMPARE(doc.history().redo_label(), QString("Ligne"));
+    }
+
+    // A destroyed entity cannot be put back or taken out: the command does nothing at all, and the
+    // history tells it by the error, the command left on neither stack.
+    void destroyed_entity_is_refused_with_nothing_done()
+    {
+        Document doc;
+        dxf::Entity* a = doc.add_line({0, 0}, {1, 0});
+        dxf::Entity* b = doc.add_line({0, 1}, {1, 1});
+        dxf::Entity* c = doc.add_line({0, 2}, {1, 2});
+        QSignalSpy removed(&doc, &Document::entity_removed);
+        QSignalSpy added(&doc, &Document::entity_added);
+
+        doc.history().add_command(std::make_unique<DeleteMultipleEntitiesCommand>(&doc, std::vector{a, b, c}));
+        doc.dxf_doc().destroy(b);
+        try {
+            doc.history().undo();
+            QFAIL("the undo went through");
+        } catch (const EntityGoneError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     "objet " + QString::fromStdString(dxf::handle_to_string(b->handle())) + " introuvable dans le dessin");
+        }
+        QVERIFY(added.isEmpty());
+        QVERIFY(!entity_is_linked(doc, a) && !entity_is_linked(doc, c));
+        QVERIFY(!doc.history().can_undo() && !doc.history().can_redo());
+        QVERIFY(doc.modified());
+
+        removed.clear();
+        dxf::Entity* d = doc.add_line({0, 3}, {1, 3});
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError, doc.history().add_command(std::make_unique<DeleteMultipleEntitiesCommand>(
+                                                      &doc, std::vector{d, b})));
+        QVERIFY(entity_is_linked(doc, d));
+        QVERIFY(removed.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError,
+                                 doc.history().add_command(std::make_unique<AddEntityCommand>(&doc, nullptr)));
+    }
+
+    // A composite whose later step fails reverts the steps already run, in both directions.
+    void composite_reverts_what_it_ran_when_a_step_fails()
+    {
+        Document doc;
+        dxf::Entity* a = doc.add_line({0, 0}, {1, 0});
+        dxf::Entity* b = doc.add_line({0, 1}, {1, 1});
+        unlink_entity(doc, b);
+        auto replace = [&] {
+            std::vector<std::unique_ptr<Command>> steps;
+            steps.push_back(std::make_unique<DeleteMultipleEntitiesCommand>(&doc, std::vector{a}));
+            steps.push_back(std::make_unique<AddEntityCommand>(&doc, b));
+            return std::make_unique<CompositeCommand>(std::move(steps));
+        };
+
+        doc.history().add_command(replace());
+        QCOMPARE(doc.modelspace().entities(), std::vector<dxf::Entity*>{b});
+        // Undo reverts the addition of b first, then fails on a: b comes back.
+        doc.dxf_doc().destroy(a);
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError, doc.history().undo());
+        QCOMPARE(doc.modelspace().entities(), std::vector<dxf::Entity*>{b});
+
+        dxf::Entity* c = doc.add_line({0, 2}, {1, 2});
+        unlink_entity(doc, c);
+        std::vector<std::unique_ptr<Command>> steps;
+        steps.push_back(std::make_unique<AddEntityCommand>(&doc, c));
+        steps.push_back(std::make_unique<AddEntityCommand>(&doc, a));
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError,
+                                 doc.history().add_command(std::make_unique<CompositeCommand>(std::move(steps))));
+        QVERIFY(!entity_is_linked(doc, c));
+        QCOMPARE(doc.modelspace().entities(), std::vector<dxf::Entity*>{b});
     }
 };
 

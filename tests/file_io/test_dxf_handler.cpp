@@ -8,17 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 
 using namespace korvel;
 
 namespace {
 
-// Collects what the handler prints on the console.
+// Collects what the handler prints on the console, and from which channels.
 QStringList console;
-void collect(QtMsgType, const QMessageLogContext&, const QString& text) { console << text; }
+QStringList channels;
+void collect(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    console << text;
+    channels << QString::fromUtf8(context.category);
+}
 
 // A short interval: a few timeouts in the time of a test.
 constexpr double kInterval = 0.02;
@@ -60,6 +65,7 @@ private slots:
     {
         test::use_private_settings();
         console.clear();
+        channels.clear();
         qInstallMessageHandler(collect);
     }
     void cleanup() { qInstallMessageHandler(nullptr); }
@@ -176,6 +182,38 @@ private slots:
         QVERIFY(console.at(0).startsWith("Erreur d'auto-save : "));
         QVERIFY(QDir().mkpath(dir.filePath("auto")));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(h.autosave_path()), 2000);
+    }
+
+    // The user hears of the first failed write of a run of failures; a success starts a new run.
+    void failed_autosave_is_told_once_a_run()
+    {
+        QTemporaryDir dir;
+        Document doc;
+        DXFHandler h(&doc);
+        h.start_autosave(3600, dir.filePath("auto"));   // the steps are run by hand
+        QSignalSpy told(&h, &DXFHandler::autosave_failed);
+        draw_line(doc);
+        // A folder where the recovery file should go.
+        QVERIFY(QDir().mkpath(h.autosave_path()));
+        h.autosave_step();
+        h.autosave_step();
+        QCOMPARE(told.count(), 1);
+        QVERIFY(told.at(0).at(0).toString().startsWith(QString::fromUtf8("Échec de la sauvegarde automatique : ")));
+        QCOMPARE(console.size(), 2);
+        QVERIFY(console.at(1).startsWith("Erreur d'auto-save : "));
+
+        QVERIFY(QDir(h.autosave_path()).removeRecursively());
+        h.autosave_step();
+        QVERIFY(QFileInfo(h.autosave_path()).isFile());
+        QCOMPARE(told.count(), 1);
+
+        QVERIFY(QFile::remove(h.autosave_path()));
+        QVERIFY(QDir().mkpath(h.autosave_path()));
+        h.autosave_step();
+        h.autosave_step();
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(console.size(), 5);
+        QCOMPARE(channels, QStringList(5, "korvel.file_io"));
     }
 
     void held_autosave_writes_nothing()

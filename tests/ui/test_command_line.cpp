@@ -1,6 +1,7 @@
 #include "core/document.h"
 #include "core/history.h"
 #include "core/support_env.h"
+#include "support_dialogs.h"
 #include "tools/base_tool.h"
 #include "view/canvas.h"
 #include "ui/command_line.h"
@@ -299,8 +300,12 @@ private slots:
         f.enter("enregistrer");
         QCOMPARE(f.w.last_message(), QString::fromUtf8("Fichier DXF enregistré : ") + path);
         QVERIFY(QFile::exists(path));
+        // A command after the save: the drawing is modified again, and the question comes.
         f.w.history_manager->add_command(std::make_unique<Command>());
+        test::ModalScript discard;
+        discard.box(QMessageBox::Discard);
         f.enter("nouveau");
+        QVERIFY(discard.finished());
         QCOMPARE(f.w.last_message(), QString("Nouveau dessin."));
         QVERIFY(!f.w.dxf_handler->current_filepath);
         QVERIFY(!f.w.history_manager->can_undo());

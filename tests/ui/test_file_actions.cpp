@@ -333,6 +333,47 @@ private slots:
         QVERIFY(QFile::exists(path));
     }
 
+    // Undo and redo around a save: the title's "*" and the question at closing follow the saved
+    // drawing.
+    void undo_back_to_the_saved_drawing()
+    {
+        QTemporaryDir dir;
+        MainWindow w;
+        w.show();
+        w.dxf_handler->current_filepath = dir.filePath("plan.dxf");
+        draw_line(w, {0, 0}, {1, 1});
+        QVERIFY(w.action_save_dxf());
+        draw_line(w, {0, 0}, {2, 2});
+        QCOMPARE(w.windowTitle(), "plan.dxf*" + kApp);
+        w.undo();
+        QCOMPARE(w.windowTitle(), "plan.dxf" + kApp);
+        w.undo();
+        QCOMPARE(w.windowTitle(), "plan.dxf*" + kApp);
+        w.redo();
+        QCOMPARE(w.windowTitle(), "plan.dxf" + kApp);
+        // A question would be cancelled, and the window would stay.
+        ModalScript none;
+        none.box(QMessageBox::Cancel);
+        QVERIFY(w.close());
+        QVERIFY(none.seen.empty());
+    }
+
+    void failed_autosave_is_told_on_the_command_line()
+    {
+        QTemporaryDir dir;
+        MainWindow w;
+        w.dxf_handler->start_autosave(3600, dir.path());
+        // A folder where the recovery file should go.
+        QVERIFY(QDir().mkpath(w.dxf_handler->autosave_path()));
+        draw_line(w, {0, 0}, {1, 1});
+        w.dxf_handler->autosave_step();
+        QVERIFY2(w.last_message().startsWith(QString::fromUtf8("Échec de la sauvegarde automatique : ")),
+                 qPrintable(w.last_message()));
+        w.print_msg("-");
+        w.dxf_handler->autosave_step();
+        QCOMPARE(w.last_message(), QString("-"));
+    }
+
     // The interval from the settings; 0 stops the writes and keeps the file.
     void autosave_follows_the_preferences()
     {

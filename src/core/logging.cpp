@@ -1,0 +1,7 @@
+#include "logging.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(core_log, "korvel.core")
+
+}  // namespace korvel

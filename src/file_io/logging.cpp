@@ -1,0 +1,7 @@
+#include "logging.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(file_io_log, "korvel.file_io")
+
+}  // namespace korvel
