@@ -71,6 +71,16 @@ std::pair<int, int> insert_grid(const Entity& ins)
 
 Matrix44 insert_matrix(const Entity& insert) { return detail::insert_cell_matrix(insert, 0, 0); }
 
+std::vector<Matrix44> insert_cell_matrices(const Entity& insert)
+{
+    const auto [cols, rows] = detail::insert_grid(insert);
+    std::vector<Matrix44> out;
+    out.reserve(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) out.push_back(detail::insert_cell_matrix(insert, c, r));
+    return out;
+}
+
 std::vector<Entity*> virtual_entities(const Entity& insert)
 {
     std::vector<Entity*> out;
@@ -78,15 +88,11 @@ std::vector<Entity*> virtual_entities(const Entity& insert)
     if (!name) return out;
     const Layout* block = insert.drawing().block(*name);
     if (!block) return out;
-    const auto [cols, rows] = detail::insert_grid(insert);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const Matrix44 m = detail::insert_cell_matrix(insert, c, r);
-            for (const Entity* e : block->entities()) {
-                if (e->type() == "ATTDEF") continue;
-                Entity* v = copy_entity(*e);
-                out.push_back(transform(*v, m));
-            }
+    for (const Matrix44& m : insert_cell_matrices(insert))
+        for (const Entity* e : block->entities()) {
+            if (e->type() == "ATTDEF") continue;
+            Entity* v = copy_entity(*e);
+            out.push_back(transform(*v, m));
         }
     return out;
 }
