@@ -7,7 +7,6 @@
 #include "dxf/operations.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -18,19 +17,6 @@ namespace korvel {
 namespace {
 
 constexpr double DEG = std::numbers::pi / 180.0;
-
-struct KindName {
-    std::string_view type;
-    EntityKind kind;
-};
-constexpr std::array<KindName, 16> KINDS{{
-    {"LINE", EntityKind::Line},         {"CIRCLE", EntityKind::Circle},       {"ARC", EntityKind::Arc},
-    {"LWPOLYLINE", EntityKind::LwPolyline}, {"POLYLINE", EntityKind::Polyline}, {"POINT", EntityKind::Point},
-    {"TEXT", EntityKind::Text},         {"MTEXT", EntityKind::MText},         {"ELLIPSE", EntityKind::Ellipse},
-    {"SPLINE", EntityKind::Spline},     {"INSERT", EntityKind::BlockReference}, {"DIMENSION", EntityKind::Dimension},
-    {"HATCH", EntityKind::Hatch},       {"SOLID", EntityKind::Solid},         {"TRACE", EntityKind::Solid},
-    {"LEADER", EntityKind::Leader},
-}};
 
 QPointF xy(dxf::Vec3 p) { return {p.x, p.y}; }
 dxf::Vec3 v3(QPointF p) { return {p.x(), p.y(), 0}; }
@@ -118,12 +104,27 @@ std::vector<QPointF> round_round(const Round& a, const Round& b)
 
 }  // namespace
 
+// Asked for every entity near the cursor on each mouse move: the first letter leaves one or two
+// names to compare.
 EntityKind kind_of(const dxf::Entity& e)
 {
-    const std::string_view type = e.type();
-    for (const KindName& k : KINDS)
-        if (k.type == type) return k.kind;
-    return EntityKind::Other;
+    using K = EntityKind;
+    const std::string_view t = e.type();
+    if (t.empty()) return K::Other;
+    switch (t.front()) {
+    case 'L': return t == "LINE" ? K::Line : t == "LWPOLYLINE" ? K::LwPolyline : t == "LEADER" ? K::Leader : K::Other;
+    case 'C': return t == "CIRCLE" ? K::Circle : K::Other;
+    case 'A': return t == "ARC" ? K::Arc : K::Other;
+    case 'P': return t == "POLYLINE" ? K::Polyline : t == "POINT" ? K::Point : K::Other;
+    case 'T': return t == "TEXT" ? K::Text : t == "TRACE" ? K::Solid : K::Other;
+    case 'M': return t == "MTEXT" ? K::MText : K::Other;
+    case 'E': return t == "ELLIPSE" ? K::Ellipse : K::Other;
+    case 'S': return t == "SPLINE" ? K::Spline : t == "SOLID" ? K::Solid : K::Other;
+    case 'I': return t == "INSERT" ? K::BlockReference : K::Other;
+    case 'D': return t == "DIMENSION" ? K::Dimension : K::Other;
+    case 'H': return t == "HATCH" ? K::Hatch : K::Other;
+    default: return K::Other;
+    }
 }
 
 bool read_geometry(const dxf::Entity& e, Geometry& g)

@@ -58,7 +58,8 @@ public:
         if (found_ && best_mode_ == Endpoint) return;
         for (std::size_t i = 0; i < near_.size(); ++i)
             for (std::size_t j = i + 1; j < near_.size(); ++j)
-                for (const QPointF& x : intersect(near_[i], near_[j])) offer(x, Intersection);
+                if (near_[i].box.meets(near_[j].box))
+                    for (const QPointF& x : intersect(near_[i].piece, near_[j].piece)) offer(x, Intersection);
     }
 
     void grid()
@@ -145,7 +146,7 @@ private:
     // a crossing computed on the piece.
     void collect_near(const Piece& p, double d2)
     {
-        if (d2 <= tolerance2_ * (1 + 1e-8) + 1e-12) near_.push_back(p);
+        if (d2 <= tolerance2_ * (1 + 1e-8) + 1e-12) near_.push_back({p, box_near_cursor(p)});
     }
 
     // A circle, or an arc from `arc->first` counter-clockwise to `arc->second` (degrees).
@@ -171,8 +172,9 @@ private:
         if ((active(Nearest) || active(Intersection)) && distance2(c) > 1e-18) {
             const double a = angle_of(c, cursor_);
             if (on_arc(a)) {
-                if (active(Nearest)) offer(at(a), Nearest);
-                if (active(Intersection)) collect_near(p, distance2(at(a)));
+                const QPointF nearest = at(a);
+                if (active(Nearest)) offer(nearest, Nearest);
+                if (active(Intersection)) collect_near(p, distance2(nearest));
             } else if (active(Intersection)) {
                 collect_near(p, std::min(distance2(at(s)), distance2(at(arc->second))));
             }
@@ -195,7 +197,34 @@ private:
     unsigned modes_;
     std::optional<QPointF> base_;
     double tolerance2_;
-    std::vector<Piece> near_;
+    // An accepted crossing lies within the tolerance of the cursor: two pieces whose boxes, cut
+    // to that square, do not meet cannot give one, and need no intersecting.
+    struct Box {
+        double x0, y0, x1, y1;
+        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+    struct Near {
+        Piece piece;
+        Box box;
+    };
+    Box box_near_cursor(const Piece& p) const
+    {
+        Box b;
+        if (const auto* s = std::get_if<Segment>(&p)) {
+            b = {std::min(s->a.x(), s->b.x()), std::min(s->a.y(), s->b.y()), std::max(s->a.x(), s->b.x()),
+                 std::max(s->a.y(), s->b.y())};
+        } else {
+            const auto* c = std::get_if<Circle>(&p);
+            const QPointF center = c ? c->center : std::get<Arc>(p).center;
+            const double r = c ? c->radius : std::get<Arc>(p).radius;
+            b = {center.x() - r, center.y() - r, center.x() + r, center.y() + r};
+        }
+        // The margin keeps crossings rounded onto the edge of the square.
+        const double reach = engine_.tolerance * (1 + 1e-8) + 1e-9;
+        return {std::max(b.x0, cursor_.x() - reach), std::max(b.y0, cursor_.y() - reach),
+                std::min(b.x1, cursor_.x() + reach), std::min(b.y1, cursor_.y() + reach)};
+    }
+    std::vector<Near> near_;
     // Each entity's geometry in turn, in one storage.
     Geometry geometry_;
     bool found_ = false;
