@@ -87,6 +87,7 @@ std::vector<Case> cases()
         dxf::add_arc(dxf::new_block(d.dxf_doc(), "M"), v(0, 0), 10, 0, 90);
         return Entities{dxf::add_blockref(d.modelspace(), "M", v(0, 0), -1, 1)};
     };
+    auto cross = [](Document& d) { return Entities{d.add_line({-50, 0}, {50, 0}), d.add_line({0, -50}, {0, 50})}; };
     auto half_circle = [](double bulge) {
         return [=](Document& d) {
             return Entities{d.add_lwpolyline({{0, 0, bulge}, {10, 0, 0}}, false, VertexForm::XYB)};
@@ -122,6 +123,8 @@ std::vector<Case> cases()
         {"nearest on a circle", circle, {7, -7.5}, {"nearest"}, {}, polar(10, -std::atan2(7.5, 7) * 180 / M_PI),
          "nearest"},
         {"intersection", crossing, {3, 1}, ALL, {}, QPointF(0, 0), "intersection"},
+        {"crossing at the edge of the tolerance", cross, {9.9, 0}, {"intersection"}, {}, QPointF(0, 0), "intersection"},
+        {"crossing just beyond the tolerance", cross, {10.1, 0}, {"intersection"}, {}, {}, {}},
         {"line crossing a circle",
          [](Document& d) { return Entities{d.add_line({-50, 0}, {50, 0}), d.add_circle({0, 0}, 20)}; },
          {21, 1}, {"intersection"}, {}, QPointF(20, 0), "intersection"},
