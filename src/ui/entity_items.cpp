@@ -576,12 +576,16 @@ double curve_size(const dxf::Entity& entity)
     return std::max({x1 - x0, y1 - y0, 1e-6});
 }
 
-QPainterPath path_through(const std::vector<dxf::Vec3>& points)
+QPointF as_point(QPointF p) { return p; }
+QPointF as_point(const dxf::Vec3& p) { return xy(p); }
+
+template <class Point>
+QPainterPath path_through(const std::vector<Point>& points)
 {
     QPainterPath path;
     if (points.empty()) return path;
-    path.moveTo(xy(points[0]));
-    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(xy(points[i]));
+    path.moveTo(as_point(points[0]));
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(as_point(points[i]));
     return path;
 }
 
@@ -589,21 +593,18 @@ QPainterPath path_through(const std::vector<dxf::Vec3>& points)
 
 QPainterPath flattened_path(const dxf::Entity& entity, int segments)
 {
-    try {
-        const double deviation = curve_size(entity) / std::max(segments, 1);
-        return path_through(dxf::flatten_entity(entity, deviation));
-    } catch (const std::exception&) {
-        return {};
-    }
+    const auto points = flattened_curve(entity, curve_size(entity) / std::max(segments, 1));
+    return points ? path_through(*points) : QPainterPath();
 }
 
 QPainterPath point_path(const dxf::Entity& entity)
 {
     QPainterPath path;
-    const auto p = entity.get_point(10);
-    if (!p) return path;
-    path.moveTo(p->x - 1e-9, p->y);
-    path.lineTo(p->x + 1e-9, p->y);
+    const std::optional<Geometry> g = geometry_of(entity);
+    if (!g || !g->location) return path;
+    const QPointF p = *g->location;
+    path.moveTo(p.x() - 1e-9, p.y());
+    path.lineTo(p.x() + 1e-9, p.y());
     return path;
 }
 
