@@ -1,17 +1,14 @@
 #include "snapping.h"
 
-#include "document.h"
+#include "geometry.h"
 
-#include "dxf/construction.h"
 #include "dxf/drawing.h"
-#include "dxf/entities.h"
 
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
 namespace korvel {
 
@@ -29,60 +26,7 @@ static_assert(ranks_in_order());
 
 constexpr unsigned bit(Mode m) { return 1u << m; }
 
-constexpr double DEG = std::numbers::pi / 180.0;
-
-// Angles in [0, 360).
-double normalized_degrees(double a)
-{
-    a = std::fmod(a, 360.0);
-    return a < 0 ? a + 360.0 : a;
-}
-
-struct Segment {
-    QPointF a, b;
-    bool within = false;   // passes within the tolerance of the cursor
-};
-
-// Block placement: base point removed, scaled, rotated counter-clockwise, moved to the insertion
-// point; the same placement as the drawn item, so that snaps fall on what is shown.
-QTransform placement(const dxf::Entity& insert, const dxf::Layout& block)
-{
-    const dxf::Vec3 base = block.base_point();
-    const dxf::Vec3 at = insert.get_point(10).value_or(dxf::Vec3{});
-    QTransform t = QTransform::fromTranslate(-base.x, -base.y);
-    t *= QTransform::fromScale(insert.get_real(41).value_or(1.0), insert.get_real(42).value_or(1.0));
-    t *= QTransform().rotate(insert.get_real(50).value_or(0.0));
-    t *= QTransform::fromTranslate(at.x, at.y);
-    return t;
-}
-
-double uniform_scale(const QTransform& m)
-{
-    return std::max(std::hypot(m.m11(), m.m12()), std::hypot(m.m21(), m.m22()));
-}
-
-// The direction of angle `degrees` of the block seen through the placement, in degrees.
-double mapped_angle(const QTransform& m, double degrees)
-{
-    const double x = std::cos(degrees * DEG), y = std::sin(degrees * DEG);
-    return std::atan2(m.m12() * x + m.m22() * y, m.m11() * x + m.m21() * y) / DEG;
-}
-
-QPointF required_point(const dxf::Entity& e, int code)
-{
-    const auto p = e.get_point(code);
-    if (!p) throw std::runtime_error("point manquant");
-    return {p->x, p->y};
-}
-
-double required_real(const dxf::Entity& e, int code)
-{
-    const auto v = e.get_real(code);
-    if (!v) throw std::runtime_error("valeur manquante");
-    return *v;
-}
-
-// One search: the best candidate so far and the segments collected for intersections.
+// One search: the best candidate so far and the pieces collected for intersections.
 class Search {
 public:
     Search(const SnappingEngine& engine, QPointF cursor, unsigned modes, std::optional<QPointF> base)
@@ -93,59 +37,29 @@ public:
 
     void entity(const dxf::Entity& e, const QTransform& m, int depth)
     {
-        const std::string_view type = e.type();
-        if (type == "INSERT") {
+        if (kind_of(e) == EntityKind::BlockReference) {
             insert(e, m, depth);
             return;
         }
-        try {
-            if (type == "LINE") {
-                segment(m.map(required_point(e, 10)), m.map(required_point(e, 11)));
-            } else if (type == "CIRCLE" || type == "ARC") {
-                const QPointF c = m.map(required_point(e, 10));
-                const double r = required_real(e, 40) * uniform_scale(m);
-                if (type == "CIRCLE") {
-                    circle(c, r, std::nullopt);
-                } else {
-                    double s = e.get_real(50).value_or(0.0), end = e.get_real(51).value_or(0.0);
-                    if (m.type() > QTransform::TxTranslate) {
-                        s = mapped_angle(m, s);
-                        end = mapped_angle(m, end);
-                        // A mirror reverses the direction of travel.
-                        if (m.determinant() < 0) std::swap(s, end);
-                    }
-                    circle(c, r, std::pair{normalized_degrees(s), normalized_degrees(end)});
-                }
-            } else if (type == "LWPOLYLINE" || type == "POLYLINE") {
-                const auto vertices = type == "LWPOLYLINE" ? dxf::lwpolyline_vertices(e) : dxf::polyline_vertices(e);
-                std::vector<QPointF> points;
-                points.reserve(vertices.size());
-                for (const dxf::LwVertex& v : vertices) points.push_back(m.map(QPointF(v.x, v.y)));
-                for (std::size_t i = 1; i < points.size(); ++i) segment(points[i - 1], points[i]);
-                if (dxf::is_closed(e) && points.size() >= 2) segment(points.back(), points.front());
-            } else if (type == "POINT" || type == "TEXT" || type == "MTEXT") {
-                if (active(Endpoint)) offer(m.map(required_point(e, 10)), Endpoint);
-            }
-        } catch (const std::exception&) {
-            // Unreadable data: this entity offers nothing more; the others still snap.
-        }
+        // Unreadable data: this entity offers nothing; the others still snap.
+        if (!read_geometry(e, geometry_)) return;
+        const bool placed = !m.isIdentity();
+        if (geometry_.location && active(Endpoint))
+            offer(placed ? m.map(*geometry_.location) : *geometry_.location, Endpoint);
+        for (const Piece& p : geometry_.pieces) piece(placed ? mapped(p, m) : p);
     }
 
     void intersections()
     {
+        // A crossing lies on both pieces, so only pieces passing within the tolerance can give one
+        // that is accepted, and none beats an endpoint already found: the pairs left out could not
+        // change the result, and a plan seen whole gives hundreds of near pieces.
         if (!active(Intersection) || near_.size() < 2) return;
-        // A crossing lies on both segments, so only segments passing within the tolerance can give
-        // one that is accepted, and none beats an endpoint already found: the pairs left out
-        // could not change the result, and a plan seen whole gives hundreds of near segments.
         if (found_ && best_mode_ == Endpoint) return;
-        std::vector<Segment> close;
-        for (const Segment& s : near_)
-            if (s.within) close.push_back(s);
-        auto v3 = [](QPointF p) { return dxf::Vec3{p.x(), p.y(), 0}; };
-        for (std::size_t i = 0; i < close.size(); ++i)
-            for (std::size_t j = i + 1; j < close.size(); ++j)
-                if (const auto x = dxf::intersect_lines(v3(close[i].a), v3(close[i].b), v3(close[j].a), v3(close[j].b)))
-                    offer({x->x, x->y}, Intersection);
+        for (std::size_t i = 0; i < near_.size(); ++i)
+            for (std::size_t j = i + 1; j < near_.size(); ++j)
+                if (near_[i].box.meets(near_[j].box))
+                    for (const QPointF& x : intersect(near_[i].piece, near_[j].piece)) offer(x, Intersection);
     }
 
     void grid()
@@ -186,11 +100,12 @@ private:
     void insert(const dxf::Entity& e, const QTransform& m, int depth)
     {
         if (depth >= SnappingEngine::MAX_BLOCK_DEPTH || !engine_.document) return;
-        const auto name = e.get_str(2);
-        const dxf::Layout* block = name ? engine_.document->dxf_doc().block(*name) : nullptr;
+        const dxf::Layout* block = referenced_block(e);
         if (!block) return;
-        const QTransform content = placement(e, *block) * m;
-        for (const dxf::Entity* child : block->entities()) entity(*child, content, depth + 1);
+        for (const QTransform& cell : block_placements(e)) {
+            const QTransform content = cell * m;
+            for (const dxf::Entity* child : block->entities()) entity(*child, content, depth + 1);
+        }
     }
 
     // The point on the segment at the clamped parameter of `p`'s projection.
@@ -214,23 +129,35 @@ private:
         const QPointF nearest = clamped_projection(a, b, cursor_, length2);
         if (active(Nearest)) offer(nearest, Nearest);
         if (active(Perpendicular) && base_) offer(clamped_projection(a, b, *base_, length2), Perpendicular);
-        if (active(Intersection)) {
-            const double d2 = distance2(nearest);
-            // The margin covers the rounding of a crossing computed on the segment.
-            if (d2 <= 25 * tolerance2_) near_.push_back({a, b, d2 <= tolerance2_ * (1 + 1e-8) + 1e-12});
-        }
+        if (active(Intersection)) collect_near(Segment{a, b}, distance2(nearest));
+    }
+
+    void piece(const Piece& p)
+    {
+        if (const auto* s = std::get_if<Segment>(&p))
+            segment(s->a, s->b);
+        else if (const auto* c = std::get_if<Circle>(&p))
+            circle(c->center, c->radius, std::nullopt, p);
+        else if (const auto* a = std::get_if<Arc>(&p))
+            circle(a->center, a->radius, std::pair{a->start, a->end}, p);
+    }
+
+    // `d2`: the squared distance from the cursor to the piece. The margin covers the rounding of
+    // a crossing computed on the piece.
+    void collect_near(const Piece& p, double d2)
+    {
+        if (d2 <= tolerance2_ * (1 + 1e-8) + 1e-12) near_.push_back({p, box_near_cursor(p)});
     }
 
     // A circle, or an arc from `arc->first` counter-clockwise to `arc->second` (degrees).
-    void circle(QPointF c, double r, std::optional<std::pair<double, double>> arc)
+    void circle(QPointF c, double r, std::optional<std::pair<double, double>> arc, const Piece& p)
     {
         if (active(Center)) offer(c, Center);
         if (r <= 1e-12) return;
         const double s = arc ? arc->first : 0.0;
-        double span = arc ? normalized_degrees(arc->second - arc->first) : 360.0;
-        if (span == 0) span = 360.0;
-        auto on_arc = [&](double degrees) { return !arc || normalized_degrees(degrees - s) <= span + 1e-9; };
-        auto at = [&](double degrees) { return c + r * QPointF(std::cos(degrees * DEG), std::sin(degrees * DEG)); };
+        const double span = arc ? arc_span(arc->first, arc->second) : 360.0;
+        auto on_arc = [&](double degrees) { return !arc || angle_in_arc(s, arc->second, degrees, 1e-9); };
+        auto at = [&](double degrees) { return point_at(c, r, degrees); };
 
         if (arc) {
             if (active(Endpoint)) {
@@ -242,19 +169,24 @@ private:
         if (active(Quadrant))
             for (double q : {0.0, 90.0, 180.0, 270.0})
                 if (on_arc(q)) offer(at(q), Quadrant);
-        auto direction = [&](QPointF p) { return normalized_degrees(std::atan2(p.y() - c.y(), p.x() - c.x()) / DEG); };
-        if (active(Nearest) && distance2(c) > 1e-18) {
-            const double a = direction(cursor_);
-            if (on_arc(a)) offer(at(a), Nearest);
+        if ((active(Nearest) || active(Intersection)) && distance2(c) > 1e-18) {
+            const double a = angle_of(c, cursor_);
+            if (on_arc(a)) {
+                const QPointF nearest = at(a);
+                if (active(Nearest)) offer(nearest, Nearest);
+                if (active(Intersection)) collect_near(p, distance2(nearest));
+            } else if (active(Intersection)) {
+                collect_near(p, std::min(distance2(at(s)), distance2(at(arc->second))));
+            }
         }
         if (!base_) return;
         const double d = std::hypot(base_->x() - c.x(), base_->y() - c.y());
-        const double beta = direction(*base_);
+        const double beta = angle_of(c, *base_);
         if (active(Perpendicular) && d > 1e-9)
             for (double a : {beta, normalized_degrees(beta + 180.0)})
                 if (on_arc(a)) offer(at(a), Perpendicular);
         if (active(Tangent) && d > r + 1e-9) {
-            const double gamma = std::acos(r / d) / DEG;
+            const double gamma = std::acos(r / d) * 180.0 / std::numbers::pi;
             for (double a : {normalized_degrees(beta + gamma), normalized_degrees(beta - gamma)})
                 if (on_arc(a)) offer(at(a), Tangent);
         }
@@ -265,7 +197,36 @@ private:
     unsigned modes_;
     std::optional<QPointF> base_;
     double tolerance2_;
-    std::vector<Segment> near_;
+    // An accepted crossing lies within the tolerance of the cursor: two pieces whose boxes, cut
+    // to that square, do not meet cannot give one, and need no intersecting.
+    struct Box {
+        double x0, y0, x1, y1;
+        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+    struct Near {
+        Piece piece;
+        Box box;
+    };
+    Box box_near_cursor(const Piece& p) const
+    {
+        Box b;
+        if (const auto* s = std::get_if<Segment>(&p)) {
+            b = {std::min(s->a.x(), s->b.x()), std::min(s->a.y(), s->b.y()), std::max(s->a.x(), s->b.x()),
+                 std::max(s->a.y(), s->b.y())};
+        } else {
+            const auto* c = std::get_if<Circle>(&p);
+            const QPointF center = c ? c->center : std::get<Arc>(p).center;
+            const double r = c ? c->radius : std::get<Arc>(p).radius;
+            b = {center.x() - r, center.y() - r, center.x() + r, center.y() + r};
+        }
+        // The margin keeps crossings rounded onto the edge of the square.
+        const double reach = engine_.tolerance * (1 + 1e-8) + 1e-9;
+        return {std::max(b.x0, cursor_.x() - reach), std::max(b.y0, cursor_.y() - reach),
+                std::min(b.x1, cursor_.x() + reach), std::min(b.y1, cursor_.y() + reach)};
+    }
+    std::vector<Near> near_;
+    // Each entity's geometry in turn, in one storage.
+    Geometry geometry_;
     bool found_ = false;
     QPointF best_;
     Mode best_mode_ = Grid;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace dxf {
 
@@ -39,37 +40,79 @@ Entity* copy_entity(const Entity& e, Drawing* target)
     return c;
 }
 
-namespace detail {
+namespace {
 
-// The matrix of one cell of a block reference (MINSERT grids offset cells along the rotated
-// axes, unscaled).
-Matrix44 insert_cell_matrix(const Entity& ins, int column, int row)
-{
-    const std::string_view sc = subclass_or_all(ins, "AcDbBlockReference");
-    const Vec3 p = ins.get_point(10, sc).value_or(Vec3{});
-    const double r = rad(ins.get_real(50, sc).value_or(0));
-    const double xs = ins.get_real(41, sc).value_or(1), ys = ins.get_real(42, sc).value_or(1);
-    const double zs = ins.get_real(43, sc).value_or(1);
-    Vec3 base;
-    if (auto name = ins.get_str(2, sc))
-        if (Layout* b = ins.drawing().block(*name)) base = b->base_point();
-    const Vec3 cell{column * ins.get_real(44, sc).value_or(0), row * ins.get_real(45, sc).value_or(0), 0};
-    return Matrix44::translation(p) * Matrix44::rotation_z(r) * Matrix44::translation(cell) *
-           Matrix44::scaling(xs, ys, zs) * Matrix44::translation(base * -1.0);
-}
+// What places a block reference's cells, read once: base point removed, scaled, moved to its
+// cell, rotated, moved to the insertion point. MINSERT grids offset cells along the rotated
+// axes, unscaled.
+struct Placement {
+    Vec3 at, base;
+    double cos = 1, sin = 0, xs = 1, ys = 1, zs = 1, column_spacing = 0, row_spacing = 0;
+    int columns = 1, rows = 1;
 
-std::pair<int, int> insert_grid(const Entity& ins)
+    // translation(at) * rotation_z * translation(cell) * scaling * translation(-base), multiplied out.
+    Matrix44 cell(int column, int row) const
+    {
+        const double tx = column * column_spacing - xs * base.x, ty = row * row_spacing - ys * base.y;
+        Matrix44 m;
+        m.m = {cos * xs, -sin * ys, 0, at.x + cos * tx - sin * ty,
+               sin * xs, cos * ys,  0, at.y + sin * tx + cos * ty,
+               0,        0,         zs, at.z - zs * base.z,
+               0,        0,         0,  1};
+        return m;
+    }
+};
+
+std::pair<int, int> grid_of(const Entity& ins, std::string_view sc)
 {
-    const std::string_view sc = subclass_or_all(ins, "AcDbBlockReference");
     // Bounded so a hostile file cannot ask for millions of copies.
     const auto cols = std::clamp<std::int64_t>(ins.get_int(70, sc).value_or(1), 1, 1000);
     const auto rows = std::clamp<std::int64_t>(ins.get_int(71, sc).value_or(1), 1, 100'000 / cols);
     return {static_cast<int>(cols), static_cast<int>(rows)};
 }
 
+Placement placement_of(const Entity& ins)
+{
+    const std::string_view sc = detail::subclass_or_all(ins, "AcDbBlockReference");
+    Placement p;
+    std::tie(p.columns, p.rows) = grid_of(ins, sc);
+    p.at = ins.get_point(10, sc).value_or(Vec3{});
+    const double r = detail::rad(ins.get_real(50, sc).value_or(0));
+    p.cos = std::cos(r);
+    p.sin = std::sin(r);
+    p.xs = ins.get_real(41, sc).value_or(1);
+    p.ys = ins.get_real(42, sc).value_or(1);
+    p.zs = ins.get_real(43, sc).value_or(1);
+    if (p.columns > 1 || p.rows > 1) {
+        p.column_spacing = ins.get_real(44, sc).value_or(0);
+        p.row_spacing = ins.get_real(45, sc).value_or(0);
+    }
+    if (auto name = ins.get_str(2, sc))
+        if (Layout* b = ins.drawing().block(*name)) p.base = b->base_point();
+    return p;
+}
+
+}  // namespace
+
+namespace detail {
+
+Matrix44 insert_cell_matrix(const Entity& ins, int column, int row) { return placement_of(ins).cell(column, row); }
+
+std::pair<int, int> insert_grid(const Entity& ins) { return grid_of(ins, subclass_or_all(ins, "AcDbBlockReference")); }
+
 }  // namespace detail
 
 Matrix44 insert_matrix(const Entity& insert) { return detail::insert_cell_matrix(insert, 0, 0); }
+
+std::vector<Matrix44> insert_cell_matrices(const Entity& insert)
+{
+    const Placement placement = placement_of(insert);
+    std::vector<Matrix44> out;
+    out.reserve(static_cast<std::size_t>(placement.columns) * static_cast<std::size_t>(placement.rows));
+    for (int r = 0; r < placement.rows; ++r)
+        for (int c = 0; c < placement.columns; ++c) out.push_back(placement.cell(c, r));
+    return out;
+}
 
 std::vector<Entity*> virtual_entities(const Entity& insert)
 {
@@ -78,15 +121,11 @@ std::vector<Entity*> virtual_entities(const Entity& insert)
     if (!name) return out;
     const Layout* block = insert.drawing().block(*name);
     if (!block) return out;
-    const auto [cols, rows] = detail::insert_grid(insert);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const Matrix44 m = detail::insert_cell_matrix(insert, c, r);
-            for (const Entity* e : block->entities()) {
-                if (e->type() == "ATTDEF") continue;
-                Entity* v = copy_entity(*e);
-                out.push_back(transform(*v, m));
-            }
+    for (const Matrix44& m : insert_cell_matrices(insert))
+        for (const Entity* e : block->entities()) {
+            if (e->type() == "ATTDEF") continue;
+            Entity* v = copy_entity(*e);
+            out.push_back(transform(*v, m));
         }
     return out;
 }

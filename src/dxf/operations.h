@@ -45,6 +45,9 @@ std::optional<BoundingBox> bounding_box(const Entity& e);
 std::vector<Entity*> virtual_entities(const Entity& insert);
 // The insertion's matrix (block base point, scales, rotation, insertion point).
 Matrix44 insert_matrix(const Entity& insert);
+// The matrix of each cell of a multiple insertion's grid, columns first then rows (one for a
+// single insertion); the grid is bounded so a hostile file cannot ask for millions of copies.
+std::vector<Matrix44> insert_cell_matrices(const Entity& insert);
 
 // Copies a block definition from `source` into `target` under the same name, with the layers,
 // linetypes, text styles, dimension styles and nested blocks its entities use that `target`

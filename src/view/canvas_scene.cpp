@@ -8,6 +8,7 @@
 #include "scene_build.h"
 
 #include "core/document.h"
+#include "core/geometry.h"
 #include "dxf/drawing.h"
 
 #include <QDebug>
@@ -220,25 +221,17 @@ std::optional<QPainterPath> Canvas::boundary_path(dxf::Entity* entity) const
     if (!entity || !entity->alive()) return std::nullopt;
     const std::string_view t = entity->type();
     if (std::find(BOUNDARY_TYPES.begin(), BOUNDARY_TYPES.end(), t) == BOUNDARY_TYPES.end()) return std::nullopt;
-    auto point = [&](int code) {
-        const dxf::Vec3 p = entity->get_point(code).value_or(dxf::Vec3{});
-        return QPointF(p.x, p.y);
-    };
     QPainterPath path;
-    if (t == "LINE") {
-        path.moveTo(point(10));
-        path.lineTo(point(11));
-    } else if (t == "CIRCLE") {
-        const double r = entity->get_real(40).value_or(0.0);
-        path.addEllipse(point(10), r, r);
-    } else if (t == "ARC") {
-        path = arc_path(point(10), entity->get_real(40).value_or(0.0), entity->get_real(50).value_or(0.0),
-                        entity->get_real(51).value_or(0.0));
-    } else if (t == "LWPOLYLINE") {
+    const EntityKind kind = kind_of(*entity);
+    if (kind == EntityKind::Line || kind == EntityKind::Circle || kind == EntityKind::Arc) {
+        const std::optional<Geometry> g = geometry_of(*entity);
+        if (!g || g->pieces.empty()) return std::nullopt;
+        path = piece_path(g->pieces.front());
+    } else if (kind == EntityKind::LwPolyline) {
         path = lwpolyline_path(*entity);
-    } else if (t == "POLYLINE") {
+    } else if (kind == EntityKind::Polyline) {
         path = polyline_path(*entity);
-    } else if (t == "ELLIPSE" || t == "SPLINE") {
+    } else if (kind == EntityKind::Ellipse || kind == EntityKind::Spline) {
         path = flattened_path(*entity);
     } else {
         const auto it = items_map.find(entity);

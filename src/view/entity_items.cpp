@@ -4,6 +4,8 @@
 #include "entity_style.h"
 #include "item_painting.h"
 
+#include "core/geometry.h"
+
 #include "dxf/curves.h"
 #include "dxf/drawing.h"
 #include "dxf/entities.h"
@@ -500,9 +502,26 @@ QPainterPath arc_path(QPointF center, double radius, double start_angle, double 
     return path;
 }
 
-QPainterPath lwpolyline_path(const dxf::Entity& entity)
+QPainterPath piece_path(const Piece& piece)
 {
-    const std::vector<dxf::LwVertex> v = dxf::lwpolyline_vertices(entity);
+    QPainterPath path;
+    if (const auto* s = std::get_if<Segment>(&piece)) {
+        path.moveTo(s->a);
+        path.lineTo(s->b);
+    } else if (const auto* c = std::get_if<Circle>(&piece)) {
+        path.addEllipse(c->center, c->radius, c->radius);
+    } else {
+        const Arc& a = std::get<Arc>(piece);
+        path = arc_path(a.center, a.radius, a.start, a.end);
+    }
+    return path;
+}
+
+namespace {
+
+// The path through the vertices, following their bulges, closed when asked.
+QPainterPath vertices_path(const std::vector<dxf::LwVertex>& v, bool closed)
+{
     QPainterPath path;
     if (v.empty()) return path;
     path.moveTo(v[0].x, v[0].y);
@@ -511,7 +530,7 @@ QPainterPath lwpolyline_path(const dxf::Entity& entity)
         if (v[i].bulge != 0) bulge_arc_to(path, {v[i].x, v[i].y}, next, v[i].bulge);
         else path.lineTo(next);
     }
-    if (dxf::is_closed(entity) && v.size() >= 2) {
+    if (closed && v.size() >= 2) {
         const dxf::LwVertex& last = v.back();
         if (last.bulge != 0) bulge_arc_to(path, {last.x, last.y}, {v[0].x, v[0].y}, last.bulge);
         path.closeSubpath();
@@ -519,15 +538,16 @@ QPainterPath lwpolyline_path(const dxf::Entity& entity)
     return path;
 }
 
+}  // namespace
+
+QPainterPath lwpolyline_path(const dxf::Entity& entity)
+{
+    return vertices_path(dxf::lwpolyline_vertices(entity), dxf::is_closed(entity));
+}
+
 QPainterPath polyline_path(const dxf::Entity& entity)
 {
-    const std::vector<dxf::LwVertex> v = dxf::polyline_vertices(entity);
-    QPainterPath path;
-    if (v.empty()) return path;
-    path.moveTo(v[0].x, v[0].y);
-    for (std::size_t i = 1; i < v.size(); ++i) path.lineTo(v[i].x, v[i].y);
-    if (dxf::is_closed(entity)) path.closeSubpath();
-    return path;
+    return vertices_path(dxf::polyline_vertices(entity), dxf::is_closed(entity));
 }
 
 namespace {
@@ -536,7 +556,7 @@ namespace {
 double curve_size(const dxf::Entity& entity)
 {
     std::vector<dxf::Vec3> points;
-    if (entity.type() == "ELLIPSE") {
+    if (kind_of(entity) == EntityKind::Ellipse) {
         const dxf::Vec3 c = entity.get_point(10).value_or(dxf::Vec3{});
         const dxf::Vec3 m = entity.get_point(11).value_or(dxf::Vec3{});
         const double ratio = entity.get_real(40).value_or(1.0);
@@ -556,12 +576,16 @@ double curve_size(const dxf::Entity& entity)
     return std::max({x1 - x0, y1 - y0, 1e-6});
 }
 
-QPainterPath path_through(const std::vector<dxf::Vec3>& points)
+QPointF as_point(QPointF p) { return p; }
+QPointF as_point(const dxf::Vec3& p) { return xy(p); }
+
+template <class Point>
+QPainterPath path_through(const std::vector<Point>& points)
 {
     QPainterPath path;
     if (points.empty()) return path;
-    path.moveTo(xy(points[0]));
-    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(xy(points[i]));
+    path.moveTo(as_point(points[0]));
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(as_point(points[i]));
     return path;
 }
 
@@ -569,21 +593,18 @@ QPainterPath path_through(const std::vector<dxf::Vec3>& points)
 
 QPainterPath flattened_path(const dxf::Entity& entity, int segments)
 {
-    try {
-        const double deviation = curve_size(entity) / std::max(segments, 1);
-        return path_through(dxf::flatten_entity(entity, deviation));
-    } catch (const std::exception&) {
-        return {};
-    }
+    const auto points = flattened_curve(entity, curve_size(entity) / std::max(segments, 1));
+    return points ? path_through(*points) : QPainterPath();
 }
 
 QPainterPath point_path(const dxf::Entity& entity)
 {
     QPainterPath path;
-    const auto p = entity.get_point(10);
-    if (!p) return path;
-    path.moveTo(p->x - 1e-9, p->y);
-    path.lineTo(p->x + 1e-9, p->y);
+    const std::optional<Geometry> g = geometry_of(entity);
+    if (!g || !g->location) return path;
+    const QPointF p = *g->location;
+    path.moveTo(p.x() - 1e-9, p.y());
+    path.lineTo(p.x() + 1e-9, p.y());
     return path;
 }
 
@@ -629,7 +650,7 @@ public:
 
     QGraphicsItem* build(const dxf::Entity& e)
     {
-        if (contents_ && stack_.empty() && e.type() == "INSERT") return shared_insert(e);
+        if (contents_ && stack_.empty() && kind_of(e) == EntityKind::BlockReference) return shared_insert(e);
         std::unique_ptr<QGraphicsItem> item = geometry(e);
         if (!item) return nullptr;
         // The content of a block takes the style of the reference that holds it, whatever
@@ -642,32 +663,42 @@ public:
 private:
     std::unique_ptr<QGraphicsItem> geometry(const dxf::Entity& e)
     {
-        const std::string_view t = e.type();
-        if (t == "LINE") return std::make_unique<LineItem>(QLineF(point_of(e, 10), point_of(e, 11)));
-        if (t == "CIRCLE") {
-            const QPointF c = point_of(e, 10);
-            const double r = e.get_real(40).value_or(0.0);
-            return std::make_unique<EllipseItem>(c.x() - r, c.y() - r, 2 * r, 2 * r);
-        }
-        if (t == "ARC")
-            return std::make_unique<PathItem>(arc_path(point_of(e, 10), e.get_real(40).value_or(0.0),
-                                                       e.get_real(50).value_or(0.0), e.get_real(51).value_or(0.0)));
-        if (t == "LWPOLYLINE") return std::make_unique<PathItem>(lwpolyline_path(e));
-        if (t == "POLYLINE") return std::make_unique<PathItem>(polyline_path(e));
-        if (t == "TEXT") return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
-        if (t == "MTEXT") return std::unique_ptr<QGraphicsItem>(create_mtext_item(e, widths_));
-        if (t == "INSERT") return insert(e);
-        if (t == "DIMENSION") return dimension(e);
-        if (t == "SOLID" || t == "TRACE") {
+        switch (kind_of(e)) {
+        case EntityKind::Line:
+        case EntityKind::Circle:
+        case EntityKind::Arc: return piece_item(e);
+        case EntityKind::LwPolyline: return std::make_unique<PathItem>(lwpolyline_path(e));
+        case EntityKind::Polyline: return std::make_unique<PathItem>(polyline_path(e));
+        case EntityKind::Text: return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        case EntityKind::MText: return std::unique_ptr<QGraphicsItem>(create_mtext_item(e, widths_));
+        case EntityKind::BlockReference: return insert(e);
+        case EntityKind::Dimension: return dimension(e);
+        case EntityKind::Solid: {
             auto item = std::make_unique<PathItem>(solid_path(e));
             item->setBrush(Qt::SolidPattern);
             return item;
         }
-        if (t == "ELLIPSE" || t == "SPLINE") return std::make_unique<PathItem>(flattened_path(e));
-        if (t == "POINT") return std::make_unique<PathItem>(point_path(e));
-        if (t == "LEADER") return std::make_unique<PathItem>(leader_path(e));
-        if (t == "HATCH") return hatch(e);
+        case EntityKind::Ellipse:
+        case EntityKind::Spline: return std::make_unique<PathItem>(flattened_path(e));
+        case EntityKind::Point: return std::make_unique<PathItem>(point_path(e));
+        case EntityKind::Leader: return std::make_unique<PathItem>(leader_path(e));
+        case EntityKind::Hatch: return hatch(e);
+        case EntityKind::Other: return nullptr;
+        }
         return nullptr;
+    }
+
+    // A line, circle or arc: the one piece of its geometry.
+    static std::unique_ptr<QGraphicsItem> piece_item(const dxf::Entity& e)
+    {
+        const std::optional<Geometry> g = geometry_of(e);
+        if (!g || g->pieces.size() != 1) throw std::runtime_error("géométrie incomplète");
+        const Piece& p = g->pieces.front();
+        if (const auto* s = std::get_if<Segment>(&p)) return std::make_unique<LineItem>(QLineF(s->a, s->b));
+        if (const auto* c = std::get_if<Circle>(&p))
+            return std::make_unique<EllipseItem>(c->center.x() - c->radius, c->center.y() - c->radius, 2 * c->radius,
+                                                 2 * c->radius);
+        return std::make_unique<PathItem>(piece_path(p));
     }
 
     // The items of a block's content into `group`; a block met again inside itself is a failure.
@@ -684,43 +715,56 @@ private:
 
     std::unique_ptr<QGraphicsItem> insert(const dxf::Entity& e)
     {
-        auto group = std::make_unique<GroupItem>();
-        const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
-        if (block) expand(*group, *block);
-        place(*group, e, block);
-        return group;
+        auto content = std::make_unique<GroupItem>();
+        if (const dxf::Layout* block = referenced_block(e)) expand(*content, *block);
+        return placed(std::move(content), e);
     }
 
-    static void place(GroupItem& group, const dxf::Entity& e, const dxf::Layout* block)
+    // The reference's item: its block's content placed in each cell of its grid. The first cell
+    // holds the content, the others share it.
+    static std::unique_ptr<QGraphicsItem> placed(std::unique_ptr<GroupItem> content, const dxf::Entity& e)
     {
-        QTransform t;
-        if (block) {
-            const dxf::Vec3 base = block->base_point();
-            t = QTransform::fromTranslate(-base.x, -base.y);
+        const std::vector<QTransform> cells = block_placements(e);
+        Q_ASSERT(!cells.empty());
+        if (cells.size() == 1) {
+            place(*content, cells.front());
+            return content;
         }
-        t *= QTransform::fromScale(e.get_real(41).value_or(1.0), e.get_real(42).value_or(1.0));
-        t *= QTransform().rotate(e.get_real(50).value_or(0.0));
-        group.setTransform(t);
-        group.setPos(point_of(e, 10));
+        auto grid = std::make_unique<GroupItem>();
+        const GroupItem& first = *content;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::unique_ptr<GroupItem> cell = i == 0 ? std::move(content) : std::make_unique<GroupItem>();
+            if (i > 0) cell->share_content(first);
+            place(*cell, cells[i]);
+            grid->adopt(cell.release());
+        }
+        grid->finish();
+        return grid;
+    }
+
+    static void place(GroupItem& group, const QTransform& t)
+    {
+        group.setTransform(QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0));
+        group.setPos(t.dx(), t.dy());
     }
 
     // A reference drawn like an earlier one of the same block takes that one's styled content.
     QGraphicsItem* shared_insert(const dxf::Entity& e)
     {
-        const dxf::Layout* block = e.drawing().block(e.get_str(2).value_or(""));
+        const dxf::Layout* block = referenced_block(e);
         const QColor color = get_entity_color(e, style_.layers);
         const QPen pen = entity_pen(e, color, style_);
+        auto content = std::make_unique<GroupItem>();
         if (GroupItem* same = block ? contents_->find(block, pen, color) : nullptr) {
-            auto group = std::make_unique<GroupItem>();
-            group->share_content(*same);
-            place(*group, e, block);
-            group->setFlag(QGraphicsItem::ItemIsSelectable);
-            return group.release();
+            content->share_content(*same);
+        } else {
+            if (block) expand(*content, *block);
+            // Styled before it is placed: the cells of a grid then share the styled content.
+            apply_style(content.get(), e, style_);
+            if (block) contents_->add(block, pen, color, content.get());
         }
-        std::unique_ptr<QGraphicsItem> item = insert(e);
-        apply_style(item.get(), e, style_);
+        std::unique_ptr<QGraphicsItem> item = placed(std::move(content), e);
         item->setFlag(QGraphicsItem::ItemIsSelectable);
-        if (block) contents_->add(block, pen, color, static_cast<GroupItem*>(item.get()));
         return item.release();
     }
 

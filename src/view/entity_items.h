@@ -2,6 +2,8 @@
 // in drawing coordinates; their colours and pens come from entity_style.
 #pragma once
 
+#include "core/geometry.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsEllipseItem>
@@ -250,6 +252,8 @@ QGraphicsItem* build_entity_item(const dxf::Entity& entity, const StyleOptions& 
 
 // Pure path builders, in drawing coordinates.
 void bulge_arc_to(QPainterPath& path, QPointF p1, QPointF p2, double bulge);
+// A line's, circle's or arc's outline.
+QPainterPath piece_path(const Piece& piece);
 QPainterPath arc_path(QPointF center, double radius, double start_angle, double end_angle);
 QPainterPath lwpolyline_path(const dxf::Entity& entity);
 QPainterPath polyline_path(const dxf::Entity& entity);

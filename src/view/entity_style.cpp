@@ -3,6 +3,7 @@
 #include "entity_items.h"
 #include "theme.h"
 
+#include "core/geometry.h"
 #include "core/linetypes.h"
 #include "dxf/drawing.h"
 
@@ -106,9 +107,9 @@ void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOpti
     const dxf::Entity* layer = layer_of(entity, options.layers);
     const QColor color = color_with_layer(entity, layer);
     QPen pen = pen_for(entity, layer, color, options);
-    const std::string_view type = entity.type();
+    const EntityKind kind = kind_of(entity);
     bool skip_brush = false;
-    if (type == "HATCH") {
+    if (kind == EntityKind::Hatch) {
         if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
             hatch->set_emphasis(std::nullopt);
             QPen pattern_pen(color, options.export_auto_width_px.value_or(0.0));
@@ -119,7 +120,7 @@ void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOpti
             pen.setColor(Qt::transparent);
             skip_brush = true;
         }
-    } else if (type == "SOLID" || type == "TRACE") {
+    } else if (kind == EntityKind::Solid) {
         if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) shape->setBrush(color);
     }
     style_item(item, pen, color, skip_brush);

@@ -32,6 +32,15 @@ dxf::Entity* nested_line(Document& d, int levels)
     return dxf::add_blockref(d.modelspace(), "N" + std::to_string(levels), v(100, 0));
 }
 
+// Makes the reference a grid of columns and rows.
+void multiple(dxf::Entity& ref, int columns, int rows, double column_spacing, double row_spacing)
+{
+    ref.set_int(70, columns);
+    ref.set_int(71, rows);
+    ref.set_real(44, column_spacing);
+    ref.set_real(45, row_spacing);
+}
+
 struct Case {
     const char* name;
     std::function<Entities(Document&)> build;
@@ -78,6 +87,25 @@ std::vector<Case> cases()
         dxf::add_arc(dxf::new_block(d.dxf_doc(), "M"), v(0, 0), 10, 0, 90);
         return Entities{dxf::add_blockref(d.modelspace(), "M", v(0, 0), -1, 1)};
     };
+    auto cross = [](Document& d) { return Entities{d.add_line({-50, 0}, {50, 0}), d.add_line({0, -50}, {0, 50})}; };
+    auto half_circle = [](double bulge) {
+        return [=](Document& d) {
+            return Entities{d.add_lwpolyline({{0, 0, bulge}, {10, 0, 0}}, false, VertexForm::XYB)};
+        };
+    };
+    auto with_line = [](std::function<Entities(Document&)> first, double x1, double y1, double x2, double y2) {
+        return [=](Document& d) {
+            Entities e = first(d);
+            e.push_back(d.add_line({x1, y1}, {x2, y2}));
+            return e;
+        };
+    };
+    auto grid_reference = [](Document& d) {
+        dxf::add_line(dxf::new_block(d.dxf_doc(), "G"), v(0, 0), v(10, 0));
+        dxf::Entity* ref = dxf::add_blockref(d.modelspace(), "G", v(100, 0), 1, 1, 90);
+        multiple(*ref, 3, 2, 50, 40);
+        return Entities{ref};
+    };
     auto two_lines = [](Document& d) {
         return Entities{d.add_line({0, 0}, {0, -100}), d.add_line({2, 0}, {2, -100})};
     };
@@ -95,9 +123,18 @@ std::vector<Case> cases()
         {"nearest on a circle", circle, {7, -7.5}, {"nearest"}, {}, polar(10, -std::atan2(7.5, 7) * 180 / M_PI),
          "nearest"},
         {"intersection", crossing, {3, 1}, ALL, {}, QPointF(0, 0), "intersection"},
-        {"no intersection of a line and a circle",
+        {"crossing at the edge of the tolerance", cross, {9.9, 0}, {"intersection"}, {}, QPointF(0, 0), "intersection"},
+        {"crossing just beyond the tolerance", cross, {10.1, 0}, {"intersection"}, {}, {}, {}},
+        {"line crossing a circle",
          [](Document& d) { return Entities{d.add_line({-50, 0}, {50, 0}), d.add_circle({0, 0}, 20)}; },
-         {21, 1}, {"intersection"}, {}, {}, {}},
+         {21, 1}, {"intersection"}, {}, QPointF(20, 0), "intersection"},
+        {"line crossing an arc", with_line(quarter, -20, 6, 20, 6), {9, 5}, {"intersection"}, {}, QPointF(8, 6),
+         "intersection"},
+        {"line crossing an arc's circle off the arc", with_line(quarter, -20, 6, 20, 6), {-8, 5}, {"intersection"}, {},
+         {}, {}},
+        {"two circles",
+         [](Document& d) { return Entities{d.add_circle({0, 0}, 10), d.add_circle({12, 0}, 10)}; },
+         {6, 7}, {"intersection"}, {}, QPointF(6, 8), "intersection"},
         {"perpendicular foot", line(0, 0, 100, 0), {31, 2}, {"perpendicular"}, QPointF(30, 50), QPointF(30, 0),
          "perpendicular"},
         {"perpendicular beyond the end", line(0, 0, 100, 0), {97, 3}, {"perpendicular"}, QPointF(130, 50),
@@ -126,9 +163,22 @@ std::vector<Case> cases()
         {"open polyline has no closing segment", square(false), {1, 50}, {"midpoint"}, {}, {}, {}},
         {"polyline vertex is an intersection", square(false), {99, 1}, {"intersection"}, {}, QPointF(100, 0),
          "intersection"},
-        {"bulged segment snaps as its chord",
-         [](Document& d) { return Entities{d.add_lwpolyline({{0, 0, 1}, {10, 0, 0}}, false, VertexForm::XYB)}; },
-         {5, 1}, {"midpoint", "nearest"}, {}, QPointF(5, 0), "midpoint"},
+        // The half circle below the chord (0, 0)-(10, 0), around (5, 0); the chord's middle and
+        // the crossing of the chord with a line are not on it.
+        {"bulged segment: middle of the arc, not of the chord", half_circle(1), {5, 1}, {"midpoint", "nearest"}, {},
+         QPointF(5, -5), "midpoint"},
+        {"clockwise bulge: middle of the arc", half_circle(-1), {5, 1}, {"midpoint"}, {}, QPointF(5, 5), "midpoint"},
+        {"bulged segment: centre", half_circle(1), {5.5, 0.5}, {"center"}, {}, QPointF(5, 0), "center"},
+        {"bulged segment: nearest on the arc", half_circle(1), polar(5.5, -60) + QPointF(5, 0), {"nearest"}, {},
+         polar(5, -60) + QPointF(5, 0), "nearest"},
+        {"bulged segment: nothing nearest off the arc", half_circle(1), {5, 1}, {"nearest"}, {}, {}, {}},
+        {"bulged segment: perpendicular foot on the arc", half_circle(1), {5.5, -4.5}, {"perpendicular"},
+         QPointF(5, 20), QPointF(5, -5), "perpendicular"},
+        {"bulged segment: tangent", half_circle(1), {2, -4}, {"tangent"}, QPointF(-5, 0),
+         polar(5, 240) + QPointF(5, 0), "tangent"},
+        {"bulged segment: no tangent off the arc", half_circle(1), {1, 8}, {"tangent"}, QPointF(-5, 0), {}, {}},
+        {"bulged segment crossed by a line", with_line(half_circle(1), 5, -10, 5, 10), {5, 1}, {"intersection"}, {},
+         QPointF(5, -5), "intersection"},
         {"nearer endpoint wins", two_lines, {1.5, 0}, {"endpoint"}, {}, QPointF(2, 0), "endpoint"},
         {"equal distances: first offered wins", two_lines, {1, 0}, {"endpoint"}, {}, QPointF(0, 0), "endpoint"},
         {"equal distances, other order",
@@ -146,6 +196,10 @@ std::vector<Case> cases()
         {"mirrored block arc keeps its drawn range", mirrored_arc, {-9, 1}, {"quadrant"}, {}, QPointF(-10, 0),
          "quadrant"},
         {"mirrored block arc, former quadrant", mirrored_arc, {9, 1}, {"quadrant"}, {}, {}, {}},
+        // Columns step along the rotated x axis, rows along the rotated y axis: cell (1, 1)
+        // starts at (100 - 40, 50).
+        {"multiple insertion, last cell", grid_reference, {61, 61}, {"endpoint"}, {}, QPointF(60, 60), "endpoint"},
+        {"multiple insertion, first cell", grid_reference, {101, 9}, {"endpoint"}, {}, QPointF(100, 10), "endpoint"},
         {"line four levels deep", [](Document& d) { return Entities{nested_line(d, 4)}; }, {401, 1}, {"endpoint"},
          {}, QPointF(400, 0), "endpoint"},
         {"line five levels deep", [](Document& d) { return Entities{nested_line(d, 5)}; }, {501, 1}, {"endpoint"},

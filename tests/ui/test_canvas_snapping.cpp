@@ -5,6 +5,10 @@
 #include "view/canvas.h"
 #include "ui/main_window.h"
 
+#include "dxf/entities.h"
+#include "dxf/operations.h"
+#include "dxf/structure.h"
+
 #include <QApplication>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -79,6 +83,40 @@ private slots:
         const QPointF raw = move_near(c, {100, 40}, {9, 9});
         QCOMPARE(*c.current_snap_pos, raw);
         QVERIFY(!c.snap_marker->isVisible() && !c.snap_label->isVisible());
+    }
+
+    // A grid of 3 columns 50 apart and 2 rows 40 apart, turned a quarter: the cells' lines end
+    // at (100 - 40 r, 50 c + 10). The display, the extent and the snaps all see every cell.
+    void multiple_insertion_is_placed_alike_everywhere()
+    {
+        Canvas& c = *canvas;
+        dxf::add_line(dxf::new_block(doc.dxf_doc(), "G"), {0, 0, 0}, {10, 0, 0});
+        dxf::Entity* ref = dxf::add_blockref(doc.modelspace(), "G", {100, 0, 0}, 1, 1, 90);
+        ref->set_int(70, 3);
+        ref->set_int(71, 2);
+        ref->set_real(44, 50);
+        ref->set_real(45, 40);
+        emit doc.entity_added(ref);
+
+        const QRectF shown = c.items_map.at(ref)->sceneBoundingRect();
+        const auto box = dxf::bounding_box(*ref);
+        QVERIFY(box);
+        const QRectF extent(QPointF(box->min.x, box->min.y), QPointF(box->max.x, box->max.y));
+        QVERIFY2(near(shown.topLeft(), extent.topLeft(), 1e-6) && near(shown.bottomRight(), extent.bottomRight(), 1e-6),
+                 qPrintable(QString("%1 %2 %3 %4").arg(shown.left()).arg(shown.top()).arg(shown.right()).arg(shown.bottom())));
+        QVERIFY(near(extent.topLeft(), {60, 0}) && near(extent.bottomRight(), {100, 110}));
+
+        c.zoom_extents();
+        c.snap_to_grid = false;
+        c.active_snap_modes = {"endpoint"};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const QPointF end(100 - 40 * row, 50 * column + 10);
+                QVERIFY(c.viewport()->rect().contains(c.mapFromScene(end)));
+                move_near(c, end, {2, -2});
+                QVERIFY(c.current_snap_pos);
+                QVERIFY2(near(*c.current_snap_pos, end, 1e-9), qPrintable(QString("%1 %2").arg(row).arg(column)));
+            }
     }
 
     void disabled_snapping_leaves_the_raw_cursor()

@@ -33,6 +33,20 @@ bool near(QPointF a, QPointF b, double tol = 1e-6) { return QLineF(a, b).length(
 
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
 
+// A POLYLINE through the points, its first segment bulged.
+dxf::Entity* heavy_polyline(dxf::Drawing& d, const std::vector<QPointF>& points, double first_bulge)
+{
+    dxf::Entity* pl = d.new_entity("POLYLINE");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        dxf::Entity* vertex = d.new_entity("VERTEX");
+        vertex->tags() = {dxf::Tag::make_str(100, "AcDbVertex"), dxf::Tag::make_real(10, points[i].x()),
+                          dxf::Tag::make_real(20, points[i].y()), dxf::Tag::make_real(30, 0),
+                          dxf::Tag::make_real(42, i == 0 ? first_bulge : 0.0)};
+        pl->children().push_back(vertex);
+    }
+    return pl;
+}
+
 // A canvas over its own document; entities are announced as the commands would.
 struct Scene {
     Document doc;
@@ -177,18 +191,24 @@ private slots:
 
     void bulges_data()
     {
+        QTest::addColumn<bool>("heavy");
         QTest::addColumn<double>("bulge");
         QTest::addColumn<QPointF>("middle");
-        QTest::newRow("bulge 1 turns clockwise below") << 1.0 << QPointF(1, -1);
-        QTest::newRow("bulge -1 passes above") << -1.0 << QPointF(1, 1);
-        QTest::newRow("straight") << 0.0 << QPointF(1, 0);
+        for (bool heavy : {false, true}) {
+            const char* kind = heavy ? "POLYLINE" : "LWPOLYLINE";
+            QTest::addRow("%s: bulge 1 turns clockwise below", kind) << heavy << 1.0 << QPointF(1, -1);
+            QTest::addRow("%s: bulge -1 passes above", kind) << heavy << -1.0 << QPointF(1, 1);
+            QTest::addRow("%s: straight", kind) << heavy << 0.0 << QPointF(1, 0);
+        }
     }
     void bulges()
     {
+        QFETCH(bool, heavy);
         QFETCH(double, bulge);
         QFETCH(QPointF, middle);
         Scene s;
-        dxf::Entity* pl = s.add(dxf::add_lwpolyline(s.msp(), {{0, 0, 0, 0, bulge}, {2, 0}}));
+        dxf::Entity* pl = s.add(heavy ? heavy_polyline(s.doc.dxf_doc(), {{0, 0}, {2, 0}}, bulge)
+                                      : dxf::add_lwpolyline(s.msp(), {{0, 0, 0, 0, bulge}, {2, 0}}));
         const QPainterPath p = s.item_as<PathItem>(pl)->path();
         QVERIFY2(near(p.pointAtPercent(0.5), middle, 1e-3), qPrintable(QString("%1,%2")
                                                                          .arg(p.pointAtPercent(0.5).x())
