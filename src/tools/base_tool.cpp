@@ -81,7 +81,10 @@ QPointF constrain_to_step(QPointF base, QPointF position, double step)
     return base + QPointF(length * std::cos(angle), length * std::sin(angle));
 }
 
-BaseTool::BaseTool(ToolContext* context) : context(context), document(context->document) {}
+BaseTool::BaseTool(ToolContext* context) : context(context), document(context->document)
+{
+    Q_ASSERT(document);
+}
 
 std::optional<QPointF> BaseTool::get_last_point() const
 {

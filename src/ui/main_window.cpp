@@ -97,7 +97,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     if (autosave_minutes() > 0) start_autosave_from_settings();
 
     canvas = new Canvas(document, this);
-    canvas->history_manager = history_manager;
     canvas->set_shell(this);
     connect(canvas, &Canvas::selection_changed, this, &MainWindow::on_selection_changed);
     setCentralWidget(canvas);

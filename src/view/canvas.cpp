@@ -77,8 +77,12 @@ void Canvas::set_active_tool(const QString& name)
 
 void Canvas::add_command(std::unique_ptr<Command> command)
 {
-    if (history_manager) history_manager->add_command(std::move(command));
-    else command->execute();
+    // A command that fails changes nothing (the history's rule); the user is told why.
+    try {
+        document->history().add_command(std::move(command));
+    } catch (const std::exception& error) {
+        print_msg(QString::fromUtf8("Modification impossible : ") + QString::fromUtf8(error.what()));
+    }
 }
 
 void Canvas::set_tool(BaseTool* tool)
@@ -426,12 +430,11 @@ std::vector<dxf::Entity*> Canvas::selected_entities() const
 
 void Canvas::delete_selected()
 {
-    if (!history_manager) return;
     std::vector<dxf::Entity*> entities = selected_entities();
     if (entities.empty()) return;
     // One selection change for the whole set, rather than one per item leaving the scene.
     scene->clearSelection();
-    history_manager->add_command(std::make_unique<DeleteMultipleEntitiesCommand>(document, std::move(entities)));
+    add_command(std::make_unique<DeleteMultipleEntitiesCommand>(document, std::move(entities)));
 }
 
 void Canvas::wheelEvent(QWheelEvent* event)

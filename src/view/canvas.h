@@ -36,7 +36,6 @@ class QGraphicsTextItem;
 namespace korvel {
 
 class BaseTool;
-class HistoryManager;
 class ViewShell;
 
 class Canvas : public QGraphicsView, public ToolContext {
@@ -56,7 +55,6 @@ public:
     // Holds the entity items, the overlays and the tools' preview; the field, not
     // QGraphicsView::scene().
     QGraphicsScene* scene;
-    HistoryManager* history_manager = nullptr;
     // The position the tools act at: snapped, tracked, typed or raw, in drawing coordinates.
     std::optional<QPointF> current_snap_pos;
 

@@ -1,6 +1,7 @@
 // The canvas's entity items: scene synchronisation with the document, previews, outlines and
 // styles.
 #include "canvas.h"
+#include "logging.h"
 
 #include "entity_items.h"
 #include "entity_layer.h"
@@ -76,7 +77,8 @@ QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optio
     QGraphicsItem* item = nullptr;
     try {
         item = create_item(entity);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        report_failure(*entity, e.what());
         return nullptr;
     }
     if (!item) return nullptr;
@@ -107,8 +109,10 @@ void Canvas::add_entity_item(dxf::Entity* entity)
     }
     if (!item) return;
     join_scene(item);
-    items_map.emplace(entity, item);
+    [[maybe_unused]] const bool fresh = items_map.emplace(entity, item).second;
+    Q_ASSERT(fresh);
     entity_from_item.emplace(item, entity);
+    Q_ASSERT(items_map.size() == entity_from_item.size());
     apply_layer_state(entity, item);
 }
 
@@ -118,7 +122,8 @@ void Canvas::remove_entity_item(dxf::Entity* entity)
     if (it == items_map.end()) return;
     QGraphicsItem* item = it->second;
     items_map.erase(it);
-    entity_from_item.erase(item);
+    [[maybe_unused]] const std::size_t erased = entity_from_item.erase(item);
+    Q_ASSERT(erased == 1);
     repaint_item(item);
     entity_layer(scene).remove(item);
     scene->removeItem(item);
@@ -263,7 +268,8 @@ std::vector<std::pair<dxf::Entity*, QPainterPath>> Canvas::boundary_paths() cons
         if (it == items_map.end() || !entity->alive() || !it->second->isVisible()) continue;
         try {
             if (auto path = boundary_path(entity); path && !path->isEmpty()) out.emplace_back(entity, *path);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(view_log) << "Contour illisible :" << e.what();
         }
     }
     return out;

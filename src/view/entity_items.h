@@ -192,7 +192,6 @@ public:
     explicit HatchItem(const QPainterPath& boundary, QGraphicsItem* parent = nullptr);
     std::unique_ptr<HatchItem> clone() const;
 
-    void set_pattern(const QPainterPath& path, const QPen& pen);
     // The pattern lines are generated once, the first time they are painted large enough to be
     // told apart or asked for; a view that shows the hatch tiny never pays for them.
     void set_pattern_source(HatchPattern source);
@@ -261,7 +260,6 @@ QPainterPath flattened_path(const dxf::Entity& entity, int segments = 400);
 QPainterPath point_path(const dxf::Entity& entity);
 QPainterPath leader_path(const dxf::Entity& entity);
 QPainterPath solid_path(const dxf::Entity& entity);
-QPainterPath hatch_boundary_path(const dxf::Entity& entity);
 // The item of a HATCH: its boundary, filled when solid, else the pattern generated when first shown.
 std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);

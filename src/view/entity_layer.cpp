@@ -1,4 +1,5 @@
 #include "entity_layer.h"
+#include "logging.h"
 
 #include "side_thread.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -405,7 +405,7 @@ bool EntityLayer::side_thread()
         side_ = std::make_unique<SideThread>();
     } catch (const std::exception& e) {
         // Without a second thread the view is painted on this one.
-        std::fprintf(stderr, "Fil de dessin : %s\n", e.what());
+        qCWarning(view_log) << "Fil de dessin :" << e.what();
         no_side_ = true;
     }
     return side_ != nullptr;

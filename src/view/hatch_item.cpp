@@ -1,5 +1,6 @@
 // The hatch item: boundary, clipped pattern lines generated when first needed, and the veil.
 #include "entity_items.h"
+#include "logging.h"
 
 #include "entity_style.h"
 #include "item_painting.h"
@@ -79,7 +80,10 @@ std::vector<QLineF> generate_pattern(const dxf::HatchData& data, double dot, int
                 lines.emplace_back(s->start.x - dot / 2, s->start.y, s->start.x + dot / 2, s->start.y);
             else lines.emplace_back(xy(s->start), xy(s->end));
         }
-    } catch (const std::exception&) {}
+    } catch (const std::exception& e) {
+        // The lines made so far are drawn; the rest of the pattern is left out.
+        qCWarning(view_log) << "Motif de hachure incomplet :" << e.what();
+    }
     lines.shrink_to_fit();
     return lines;
 }
@@ -133,8 +137,6 @@ std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& e)
     return item;
 }
 
-QPainterPath hatch_boundary_path(const dxf::Entity& entity) { return boundary_of(dxf::hatch_data(entity)); }
-
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines)
 {
     return path_of(generate_pattern(dxf::hatch_data(entity), dot_length(entity), max_lines));
@@ -166,23 +168,6 @@ void HatchItem::update_bounds()
     prepareGeometryChange();
     bounds_ = path().controlPointRect();
     for (const QLineF& l : lines_) bounds_ = bounds_.united(QRectF(l.p1(), l.p2()).normalized());
-}
-
-void HatchItem::set_pattern(const QPainterPath& pattern, const QPen& pen)
-{
-    source_.reset();
-    spacing_ = 0;
-    lines_.clear();
-    QPointF last;
-    for (int i = 0; i < pattern.elementCount(); ++i) {
-        const QPainterPath::Element e = pattern.elementAt(i);
-        if (e.isLineTo()) lines_.emplace_back(last, QPointF(e));
-        last = e;
-    }
-    pattern_pen_ = pen;
-    update_bounds();
-    update();
-    repaint_item(this);
 }
 
 void HatchItem::set_pattern_source(HatchPattern source)

@@ -1,4 +1,5 @@
 #include "scene_build.h"
+#include "logging.h"
 
 #include "entity_items.h"
 #include "entity_style.h"
@@ -18,7 +19,7 @@ namespace korvel {
 
 void report_failure(const dxf::Entity& entity, const char* error)
 {
-    qWarning().noquote() << QString::fromUtf8("Affichage impossible pour %1 : %2")
+    qCWarning(view_log).noquote() << QString::fromUtf8("Affichage impossible pour %1 : %2")
                                 .arg(QString::fromUtf8(entity.type().data(), qsizetype(entity.type().size())),
                                      QString::fromUtf8(error));
 }

@@ -1,6 +1,6 @@
 #include "side_thread.h"
+#include "logging.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace korvel {
@@ -21,6 +21,7 @@ void SideThread::start(std::function<void()> job)
 {
     {
         const std::lock_guard lock(lock_);
+        Q_ASSERT(!busy_);
         job_ = std::move(job);
         busy_ = true;
     }
@@ -45,9 +46,9 @@ void SideThread::run()
         try {
             job();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Tâche de fond : %s\n", e.what());
+            qCWarning(view_log) << "Tâche de fond :" << e.what();
         } catch (...) {
-            std::fprintf(stderr, "Tâche de fond : erreur inconnue\n");
+            qCWarning(view_log) << "Tâche de fond : erreur inconnue";
         }
         lock.lock();
         busy_ = false;

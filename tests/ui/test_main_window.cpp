@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(w.action_undo->text(), QString("Annuler"));
         QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir"));
         QVERIFY(!w.action_undo->isEnabled() && !w.action_redo->isEnabled());
-        QCOMPARE(w.canvas->history_manager, w.history_manager);
+        QCOMPARE(w.history_manager, &w.document->history());
         QCOMPARE(w.history_manager->max_depth, std::size_t(200));
 
         dxf::Entity* line = w.document->add_line({0, 0}, {10, 5});

@@ -1,0 +1,7 @@
+#include "logging.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(view_log, "korvel.view")
+
+}  // namespace korvel
