@@ -1,0 +1,32 @@
+# Precompiled headers: Qt's headers cost more to parse than most of our files do to compile. Each
+# library precompiles the headers of the Qt modules it uses; the test programs of one folder share
+# one precompiled header, made once by a small target of that folder.
+
+# The headers of each kind of code, the standard library's first.
+set(KORVEL_PCH_STD <algorithm> <cmath> <functional> <memory> <optional> <string> <string_view> <utility> <vector>)
+set(KORVEL_PCH_CORE ${KORVEL_PCH_STD} <QObject> <QString> <QStringList> <QPointF> <QRectF> <QLineF>
+    <QTransform> <QPainterPath> <QColor> <QSettings>)
+set(KORVEL_PCH_WIDGETS ${KORVEL_PCH_CORE} <QApplication> <QWidget> <QGraphicsView> <QGraphicsScene> <QGraphicsItem>
+    <QPainter> <QPen> <QImage> <QKeyEvent> <QMouseEvent> <QMainWindow> <QAction> <QMenu>)
+
+# korvel_pch(TARGET KIND): TARGET precompiles the headers of KIND (STD, CORE or WIDGETS).
+function(korvel_pch target kind)
+  target_precompile_headers(${target} PRIVATE ${KORVEL_PCH_${kind}})
+endfunction()
+
+# korvel_test_pch(TARGETS KIND LIBS...): the test programs TARGETS, of one folder, reuse one
+# precompiled header of KIND and <QTest>, made by a target built with the same libraries and
+# definitions as they are (a header made under other definitions would not be used).
+function(korvel_test_pch targets kind)
+  list(GET targets 0 first)
+  set(host ${first}_pch)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp "")
+  add_library(${host} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp)
+  target_link_libraries(${host} PRIVATE ${ARGN})
+  get_target_property(defines ${first} COMPILE_DEFINITIONS)
+  target_compile_definitions(${host} PRIVATE ${defines})
+  target_precompile_headers(${host} PRIVATE ${KORVEL_PCH_${kind}} <QTest>)
+  foreach(target ${targets})
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endforeach()
+endfunction()
