@@ -58,16 +58,21 @@ constexpr std::string_view FAMILY_TITLES[] = {
     "Sélection", "Dessin", "Formes prédéfinies", "Modification", "Annotation", "Mesure et blocs", {},
 };
 
-// The words of a space-separated list, for the checks below and the lookups.
 template <class Visit>
-constexpr bool each_word(std::string_view words, Visit visit)
+constexpr void for_each_word(std::string_view words, Visit visit)
 {
     while (!words.empty()) {
         const std::size_t end = std::min(words.find(' '), words.size());
-        if (!visit(words.substr(0, end))) return false;
+        visit(words.substr(0, end));
         words.remove_prefix(std::min(end + 1, words.size()));
     }
-    return true;
+}
+
+constexpr bool has_word(std::string_view words, std::string_view word)
+{
+    bool found = false;
+    for_each_word(words, [&](std::string_view w) { found = found || w == word; });
+    return found;
 }
 
 constexpr bool names_are_unique()
@@ -78,22 +83,20 @@ constexpr bool names_are_unique()
     return true;
 }
 
-// Each command name starts one tool only, and is written in upper case.
+// Each command name is written in upper case and starts one tool only.
 constexpr bool commands_are_unique()
 {
     std::size_t count = 0;
+    bool unique = true;
     for (const ToolInfo& tool : TOOLS)
-        if (!each_word(tool.commands, [&](std::string_view word) {
-                ++count;
-                if (word.empty() || std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-                    return false;
-                std::size_t seen = 0;
-                for (const ToolInfo& other : TOOLS)
-                    each_word(other.commands, [&](std::string_view w) { seen += w == word; return true; });
-                return seen == 1;
-            }))
-            return false;
-    return count == 72;
+        for_each_word(tool.commands, [&](std::string_view word) {
+            ++count;
+            const bool upper = std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const auto owners = std::count_if(std::begin(TOOLS), std::end(TOOLS),
+                                              [&](const ToolInfo& other) { return has_word(other.commands, word); });
+            unique = unique && !word.empty() && upper && owners == 1;
+        });
+    return unique && count == 72;
 }
 
 static_assert(std::size(TOOLS) == 31);
@@ -112,18 +115,16 @@ const ToolInfo* find_tool(std::string_view name)
 
 const ToolInfo* tool_for_command(std::string_view command)
 {
-    for (const ToolInfo& tool : TOOLS)
-        if (!each_word(tool.commands, [&](std::string_view word) { return word != command; })) return &tool;
-    return nullptr;
+    if (command.empty()) return nullptr;
+    const auto it = std::find_if(std::begin(TOOLS), std::end(TOOLS),
+                                 [&](const ToolInfo& t) { return has_word(t.commands, command); });
+    return it == std::end(TOOLS) ? nullptr : it;
 }
 
 std::vector<std::string_view> command_names(const ToolInfo& tool)
 {
     std::vector<std::string_view> names;
-    each_word(tool.commands, [&](std::string_view word) {
-        names.push_back(word);
-        return true;
-    });
+    for_each_word(tool.commands, [&](std::string_view word) { names.push_back(word); });
     return names;
 }
 

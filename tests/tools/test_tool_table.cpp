@@ -1,10 +1,10 @@
-// The table of tools itself: every registry name once, command names each to one tool, lookups.
+// The table of tools itself: every registry name once, the lookups, the shown names and labels.
+// That each command name starts one tool only is checked as the table compiles.
 #include "tools/tool_table.h"
 
 #include <QString>
 #include <QTest>
 
-#include <map>
 #include <set>
 
 using namespace korvel;
@@ -34,17 +34,6 @@ private slots:
         QCOMPARE(names, expected);
         QCOMPARE(tool_table().size(), std::size_t(31));
         QVERIFY(!find_tool("Line"));
-    }
-
-    void no_command_name_starts_two_tools()
-    {
-        std::map<std::string_view, std::string_view> owner;
-        for (const ToolInfo& tool : tool_table())
-            for (std::string_view name : command_names(tool)) {
-                const auto [it, fresh] = owner.emplace(name, tool.name);
-                QVERIFY2(fresh, qPrintable(u(name) + " : " + u(it->second) + ", " + u(tool.name)));
-            }
-        QCOMPARE(owner.size(), std::size_t(72));
     }
 
     void lookups_data()
