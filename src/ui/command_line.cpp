@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "tools/base_tool.h"
+#include "tools/tool_table.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -14,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace korvel {
 
@@ -42,13 +46,6 @@ std::optional<Value> look_up(const std::pair<std::string_view, Value> (&table)[N
 }
 
 }  // namespace
-
-std::optional<QString> tool_for_command(const QString& word)
-{
-    const auto name = look_up(COMMAND_MAP, word);
-    if (!name) return std::nullopt;
-    return QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size()));
-}
 
 bool looks_like_input(const QString& text)
 {
@@ -122,8 +119,8 @@ void CommandLine::interpret(const QString& text)
     static const QRegularExpression blanks("\\s+");
     const QString cmd = text.section(blanks, 0, 0).toUpper();
     if (run_action(cmd)) return;
-    if (const auto tool = tool_for_command(cmd)) {
-        if (main_window) main_window->set_active_tool(*tool);
+    if (const ToolInfo* tool = tool_for_command(std::string_view(cmd.toStdString()))) {
+        if (main_window) main_window->set_active_tool(QString::fromUtf8(tool->name));
         return;
     }
     BaseTool* tool = main_window && main_window->canvas ? main_window->canvas->current_tool : nullptr;

@@ -2,9 +2,14 @@
 // tips, as rich text.
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
 namespace korvel {
 
-// UTF-8 rich text.
-extern const char HELP_TEXT[];
+// Lists the commands of the tools `has_tool` says exist, and gives the tips of those tools only.
+QString help_text(const std::function<bool(std::string_view)>& has_tool);
 
 }  // namespace korvel

@@ -11,8 +11,8 @@
 #include "core/history.h"
 #include "core/settings.h"
 #include "file_io/dxf_handler.h"
-#include "tools/draw_tools.h"
-#include "tools/selection_tool.h"
+#include "tools/base_tool.h"
+#include "tools/tool_table.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -154,9 +154,8 @@ void MainWindow::create_docks()
 
 void MainWindow::create_tools()
 {
-    tools["selection"] = std::make_unique<SelectionTool>(canvas);
-    tools["line"] = std::make_unique<LineTool>(canvas);
-    tools["polyline"] = std::make_unique<PolylineTool>(canvas);
+    for (const ToolInfo& tool : tool_table())
+        if (tool.make) tools[QString::fromUtf8(tool.name)] = tool.make(canvas);
 }
 
 void MainWindow::print_msg(const QString& text)

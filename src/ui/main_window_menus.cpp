@@ -9,6 +9,7 @@
 
 #include "core/document.h"
 #include "core/units.h"
+#include "tools/tool_table.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,73 +26,31 @@
 #include <QToolBar>
 
 #include <functional>
-#include <span>
+#include <string_view>
 
 namespace korvel {
 
 namespace {
 
-struct ToolEntry {
-    const char* tool;     // registry name
-    const char* icon;
-    const char* text;     // UTF-8
-    const char* command;  // the command name typed instead of a shortcut
-};
-
 struct ToolSubmenu {
     const char* title;
-    std::span<const ToolEntry> entries;
-};
-
-constexpr ToolEntry DRAWING_TOOLS[] = {
-    {"line", "line", "Ligne", "L"},
-    {"freehand", "freehand", "Dessin libre", "DL"},
-    {"polyline", "polyline", "Polyligne", "P"},
-    {"rectangle", "rectangle", "Rectangle", "R"},
-    {"circle", "circle_center", "Cercle (centre, rayon)", "C"},
-    {"arc", "arc", "Arc", "A"},
-    {"hatch", "hatch", "Hachures", "H"},
-    {"ellipse", "ellipse", "Ellipse", "EL"},
-    {"spline", "spline", "Courbe", "SPL"},
-    {"point", "point", "Point", "PT"},
-    {"measure", "measure", "Mesurer", "MES"},
-};
-
-constexpr ToolEntry MODIFY_TOOLS[] = {
-    {"move", "move", "Déplacer (sélection)", "M"},
-    {"move_ref", "move_ref", "Déplacer / point de référence", "MR"},
-    {"copy", "copy", "Copier", "CO"},
-    {"rotate", "rotate", "Tourner", "RO"},
-    {"mirror", "mirror", "Miroir", "MI"},
-    {"offset", "offset", "Décaler", "O"},
-    {"fillet", "fillet", "Raccord", "RA"},
-    {"chamfer", "chamfer", "Chanfrein", "CH"},
-    {"scale", "scale", "Échelle", "EC"},
-    {"stretch", "stretch", "Étirer", "ET"},
-    {"array", "array", "Réseau", "RES"},
-};
-
-constexpr ToolEntry ANNOTATION_TOOLS[] = {
-    {"text", "text", "Texte", "T"},
-    {"mtext", "text", "Texte multiligne", "MT"},
-    {"dimension", "dimension", "Cotation", "DIM"},
-    {"dim_angular", "dimension", "Cotation angulaire", "DIMANG"},
+    ToolMenu menu;
 };
 
 constexpr ToolSubmenu TOOL_SUBMENUS[] = {
-    {"Dessin", DRAWING_TOOLS},
-    {"Modification", MODIFY_TOOLS},
-    {"Annotation", ANNOTATION_TOOLS},
+    {"Dessin", ToolMenu::drawing},
+    {"Modification", ToolMenu::modification},
+    {"Annotation", ToolMenu::annotation},
 };
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // An entry whose feature the program does not have yet is shown greyed, with its shortcut, and
 // does nothing.
-QAction* add_entry(QMenu* menu, const char* text, const QKeySequence& shortcut = {},
+QAction* add_entry(QMenu* menu, const QString& text, const QKeySequence& shortcut = {},
                    std::function<void()> run = {})
 {
-    QAction* a = menu->addAction(utf8(text));
+    QAction* a = menu->addAction(text);
     a->setShortcut(shortcut);
     if (run) QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] { run(); });
     else a->setEnabled(false);
@@ -99,10 +58,14 @@ QAction* add_entry(QMenu* menu, const char* text, const QKeySequence& shortcut =
 }
 
 // A tool's entry is live only once the tool is in the registry.
-std::function<void()> tool_runner(MainWindow* w, const QString& name)
+QAction* add_tool_entry(QMenu* menu, MainWindow* w, std::string_view name)
 {
-    if (!w->tools.count(name)) return {};
-    return [w, name] { w->set_active_tool(name); };
+    const ToolInfo* tool = find_tool(name);
+    Q_ASSERT(tool);
+    const QString key = QString::fromUtf8(name);
+    std::function<void()> run;
+    if (w->tools.count(key)) run = [w, key] { w->set_active_tool(key); };
+    return add_entry(menu, QString::fromUtf8(tool->label), {}, std::move(run));
 }
 
 }  // namespace
@@ -132,7 +95,7 @@ void MainWindow::create_file_menu()
     add_entry(file, "Enregistrer sous...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
               [this] { action_save_dxf_as(); });
     file->addSeparator();
-    add_entry(file, "Définir la zone d'impression", {}, tool_runner(this, "print_area"));
+    add_tool_entry(file, this, "print_area");
     add_entry(file, "Effacer la zone d'impression", {}, [this] { action_clear_print_area(); });
     add_entry(file, "Mise en page et Export...");
     add_entry(file, "Imprimer...", QKeySequence::Print);
@@ -233,7 +196,7 @@ void MainWindow::create_insert_menu()
     add_entry(insert, "Décomposer la sélection");
     insert->addSeparator();
     add_entry(insert, "Image de fond...");
-    add_entry(insert, "Caler l'image de fond", {}, tool_runner(this, "calibrate_image"));
+    add_tool_entry(insert, this, "calibrate_image");
     add_entry(insert, "Retirer l'image de fond");
 }
 
@@ -242,13 +205,13 @@ void MainWindow::create_tools_menu()
     QMenu* menu = menuBar()->addMenu("Outils");
     for (const ToolSubmenu& submenu : TOOL_SUBMENUS) {
         QMenu* sub = menu->addMenu(utf8(submenu.title));
-        for (const ToolEntry& e : submenu.entries) {
-            const QString name = utf8(e.tool);
-            QAction* a = add_entry(sub, e.text, {}, tool_runner(this, name));
-            a->setIcon(create_icon(utf8(e.icon)));
-            a->setToolTip(utf8(e.text) + QString::fromUtf8(" — commande : ") + utf8(e.command));
+        for (const ToolInfo& tool : tool_table()) {
+            if (tool.menu != submenu.menu) continue;
+            QAction* a = add_tool_entry(sub, this, tool.name);
+            a->setIcon(create_icon(QString::fromUtf8(tool.icon)));
+            a->setToolTip(a->text() + QString::fromUtf8(" — commande : ") + QString::fromUtf8(shown_command(tool)));
             a->setCheckable(true);
-            tool_actions[name].push_back(a);
+            tool_actions[QString::fromUtf8(tool.name)].push_back(a);
         }
         sub->setToolTipsVisible(true);
     }
@@ -300,8 +263,8 @@ void MainWindow::action_select_all()
 
 void MainWindow::action_show_help()
 {
-    QMessageBox box(QMessageBox::Information, "Raccourcis et commandes", QString::fromUtf8(HELP_TEXT),
-                    QMessageBox::Ok, this);
+    const QString text = help_text([this](std::string_view name) { return tools.count(QString::fromUtf8(name)) > 0; });
+    QMessageBox box(QMessageBox::Information, "Raccourcis et commandes", text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
     // A message box wraps its text at about 500 pixels, which made the help a narrow column
     // taller than the screen.

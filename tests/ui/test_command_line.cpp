@@ -3,6 +3,7 @@
 #include "core/support_env.h"
 #include "support_dialogs.h"
 #include "tools/base_tool.h"
+#include "tools/tool_table.h"
 #include "view/canvas.h"
 #include "ui/command_line.h"
 #include "file_io/dxf_handler.h"
@@ -83,21 +84,29 @@ class TestCommandLine : public QObject {
 private slots:
     void init() { test::use_private_settings(); }
 
-    void command_map_is_complete()
+    void command_names_are_complete()
     {
         std::set<std::string_view> names, tools;
-        for (const auto& [name, tool] : COMMAND_MAP) {
-            names.insert(name);
-            tools.insert(tool);
-            QCOMPARE(QString::fromUtf8(name.data(), name.size()).toUpper(), QString::fromUtf8(name.data(), name.size()));
-        }
-        QCOMPARE(names.size(), std::size(COMMAND_MAP));
+        std::size_t count = 0;
+        for (const ToolInfo& tool : tool_table())
+            for (std::string_view name : command_names(tool)) {
+                ++count;
+                names.insert(name);
+                tools.insert(tool.name);
+                const QString word = QString::fromUtf8(name);
+                QCOMPARE(word.toUpper(), word);
+                QCOMPARE(tool_for_command(name), &tool);
+            }
+        QCOMPARE(names.size(), count);
         QCOMPARE(names.size(), std::size_t(72));
         QCOMPARE(tools.size(), std::size_t(30));
         QVERIFY(!tools.count("calibrate_image"));
-        QCOMPARE(tool_for_command("RACCORD"), std::optional<QString>("fillet"));
-        QCOMPARE(tool_for_command("DIMANG"), std::optional<QString>("dim_angular"));
+        QVERIFY(find_tool("fillet") && find_tool("dim_angular"));
+        QCOMPARE(tool_for_command("RACCORD"), find_tool("fillet"));
+        QCOMPARE(tool_for_command("DIMANG"), find_tool("dim_angular"));
         QVERIFY(!tool_for_command("l"));
+        QVERIFY(!tool_for_command(""));
+        QVERIFY(!tool_for_command("L LINE"));
     }
 
     void entered_texts_data()

@@ -444,7 +444,7 @@ private slots:
 
     void help_text_sections()
     {
-        const QString text = QString::fromUtf8(HELP_TEXT);
+        const QString text = help_text([](std::string_view) { return true; });
         for (const char* title : {"Commandes", "Saisie de coordonnées", "Aides au dessin", "Souris et clavier",
                                   "Poignées", "Bon à savoir"})
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
@@ -453,21 +453,40 @@ private slots:
         QVERIFY(text.contains("<i>Lissage</i>"));
         QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
         QVERIFY(text.contains("<tt>@3,0</tt> point relatif"));
+        QVERIFY(text.contains(u("Un nombre tapé sert aussi de valeur à l'outil : angle pour Tourner, distance pour "
+                                "Décaler, rayon pour Raccord, facteur pour Échelle.<br>")));
+    }
+
+    // The tips of a tool are given only once the tool exists.
+    void help_text_follows_the_tools()
+    {
+        const QString bare = help_text([](std::string_view) { return false; });
+        QCOMPARE(bare.count("<b>"), 6);
+        QCOMPARE(bare.count("<br><br><b>"), 5);
+        QVERIFY(!bare.contains("Lissage"));
+        QVERIFY(!bare.contains("hachures se posent"));
+        QVERIFY(!bare.contains("Un nombre"));
+        const QString some = help_text([](std::string_view name) { return name == "scale" || name == "hatch"; });
+        QVERIFY(some.contains(u("Un nombre tapé sert aussi de valeur à l'outil : facteur pour Échelle.<br>")));
+        QVERIFY(some.contains("hachures se posent"));
+        QVERIFY(!some.contains("Lissage"));
     }
 
     void help_opens_from_the_menu_and_the_command_line()
     {
         MainWindow w;
         test::show_for_input(w);
+        const QString help = help_text([&w](std::string_view name) { return w.tools.count(QString::fromUtf8(name)) > 0; });
+        QVERIFY(help.contains("L Ligne"));
         QString shown;
         answer_box("Raccourcis et commandes", &shown);
         entry(menu(w, "Aide"), "Raccourcis et commandes...")->trigger();
-        QCOMPARE(shown, QString::fromUtf8(HELP_TEXT));
+        QCOMPARE(shown, help);
         for (const char* word : {"?", "aide", "HELP"}) {
             shown.clear();
             answer_box("Raccourcis et commandes", &shown);
             QVERIFY(test::enter(w, word));
-            QCOMPARE(shown, QString::fromUtf8(HELP_TEXT));
+            QCOMPARE(shown, help);
         }
     }
 };
