@@ -71,21 +71,15 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
         "Molette = zoom · Molette enfoncée = panoramique · Maj+molette = défilement<br>"
         "Clic = sélectionner · Ctrl+clic = ajouter · recliquer au même endroit = objet du dessous · "
         "Cliquer-glisser dans le vide = sélection par zone<br>"
-        "Double-clic sur un texte = le modifier sur place<br>"
         "Clic droit = terminer · Échap = annuler · Entrée/Espace = relancer la dernière commande<br>"
-        "Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer · Suppr = supprimer · "
-        "Ctrl+Z / Ctrl+Y = annuler / rétablir<br>"
-        "<br>"
-        "<b>Poignées</b><br>"
-        "Sélectionnez un seul objet : ses points caractéristiques apparaissent. Carré bleu = déformer, "
-        "carré vert = déplacer l'objet entier.<br>"
-        "Une hachure n'a pas de poignées : sélectionnée, elle se voile de bleu et se cerne d'un liseré.<br>"
+        "Suppr = supprimer · Ctrl+Z / Ctrl+Y = annuler / rétablir<br>"
         "<br>"
         "<b>Bon à savoir</b><br>"
         "Le fond de plan est blanc par défaut (Affichage ▸ Fond de plan pour le changer) ; l'export reste "
         "toujours sur papier blanc.<br>"
-        "Les unités du dessin se règlent dans Affichage ▸ Unités : les cotations s'écrivent alors dans "
-        "l'unité la plus lisible (mm, cm, m ou km).<br>");
+        "Les unités du dessin se règlent dans Affichage ▸ Unités du dessin.<br>"
+        "Fichier ▸ Enregistrer écrit la version DXF choisie (R2018 par défaut) ; une copie de secours est "
+        "enregistrée régulièrement et proposée au démarrage suivant après un arrêt imprévu.<br>");
     if (has_tool("freehand"))
         text += QString::fromUtf8(
             "Dessin libre (DL) : tracez bouton gauche enfoncé. Le tracé d'origine est conservé, si bien que le "
@@ -96,14 +90,6 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
             "Les hachures se posent en cliquant à l'intérieur d'une zone fermée, quelles que soient les formes "
             "qui la délimitent — y compris des courbes qui se croisent sans se toucher bout à bout. Motif et "
             "échelle se changent ensuite dans le panneau Propriétés, hachure sélectionnée.<br>");
-    text += QString::fromUtf8(
-        "Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, conservé dans votre "
-        "bibliothèque personnelle.<br>"
-        "Insertion ▸ Image de fond permet de redessiner par-dessus un scan, calé sur une distance connue.<br>"
-        "Fichier ▸ Mise en page propose une échelle imposée (1:50, 1:100…) et un cartouche ; "
-        "Fichier ▸ Imprimer envoie directement à l'imprimante.<br>"
-        "Édition ▸ Préférences règle accrochage, tailles de texte, auto-sauvegarde et version DXF "
-        "d'enregistrement.");
     return text;
 }
 

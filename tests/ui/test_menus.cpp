@@ -446,10 +446,13 @@ private slots:
     {
         const QString text = help_text([](std::string_view) { return true; });
         for (const char* title : {"Commandes", "Saisie de coordonnées", "Aides au dessin", "Souris et clavier",
-                                  "Poignées", "Bon à savoir"})
+                                  "Bon à savoir"})
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
-        QCOMPARE(text.count("<b>"), 6);
-        QCOMPARE(text.count("<br><br><b>"), 5);
+        QCOMPARE(text.count("<b>"), 5);
+        QCOMPARE(text.count("<br><br><b>"), 4);
+        // Nothing the program does not do: grips, the clipboard, blocks, the underlay, printing.
+        for (const char* absent : {"Poignées", "Ctrl+C", "Créer un bloc", "Image de fond", "Imprimer", "Préférences"})
+            QVERIFY2(!text.contains(u(absent)), absent);
         QVERIFY(text.contains("<i>Lissage</i>"));
         QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
         QVERIFY(text.contains("<tt>@3,0</tt> point relatif"));
@@ -461,8 +464,8 @@ private slots:
     void help_text_follows_the_tools()
     {
         const QString bare = help_text([](std::string_view) { return false; });
-        QCOMPARE(bare.count("<b>"), 6);
-        QCOMPARE(bare.count("<br><br><b>"), 5);
+        QCOMPARE(bare.count("<b>"), 5);
+        QCOMPARE(bare.count("<br><br><b>"), 4);
         QVERIFY(!bare.contains("Lissage"));
         QVERIFY(!bare.contains("hachures se posent"));
         QVERIFY(!bare.contains("Un nombre"));
