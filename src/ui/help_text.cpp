@@ -75,8 +75,7 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
         "Suppr = supprimer · Ctrl+Z / Ctrl+Y = annuler / rétablir<br>"
         "<br>"
         "<b>Bon à savoir</b><br>"
-        "Le fond de plan est blanc par défaut (Affichage ▸ Fond de plan pour le changer) ; l'export reste "
-        "toujours sur papier blanc.<br>"
+        "Le fond de plan est blanc par défaut (Affichage ▸ Fond de plan pour le changer).<br>"
         "Les unités du dessin se règlent dans Affichage ▸ Unités du dessin.<br>"
         "Fichier ▸ Enregistrer écrit la version DXF choisie (R2018 par défaut) ; une copie de secours est "
         "enregistrée régulièrement et proposée au démarrage suivant après un arrêt imprévu.<br>");
