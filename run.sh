@@ -7,6 +7,8 @@ cd "$KORVEL_ROOT"
 source scripts/packages.sh
 export CCACHE_BASEDIR=$KORVEL_ROOT
 export CCACHE_NOHASHDIR=1
+# Compilations that use a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 korvel_ensure_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUN_PACKAGES[@]}"
 korvel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

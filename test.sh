@@ -12,6 +12,8 @@ korvel_ensure_packages "${KORVEL_BUILD_PACKAGES[@]}"
 # ccache hits across clones: paths are hashed relative to the source tree.
 export CCACHE_BASEDIR=$KORVEL_ROOT
 export CCACHE_NOHASHDIR=1
+# Compilations that use a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
