@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(polyline_tool(w).points,
                  std::vector<QPointF>({drawing_at(c, {200, 300}), drawing_at(c, {300, 300})}));
         QCOMPARE(c.tool_preview->path().elementCount(), 2);   // no rubber segment
-        key(w, Qt::Key_Z, Qt::ControlModifier);   // reaches the tool: the history has nothing to undo
+        key(w, Qt::Key_Z, Qt::ControlModifier);   // the tool has the key before the window
         QCOMPARE(w.last_message(), QString("Dernier point retire. 1 point(s) restant(s)."));
         key(w, Qt::Key_Backspace);
         QCOMPARE(w.last_message(), QString("Dernier point retire. 0 point(s) restant(s)."));
