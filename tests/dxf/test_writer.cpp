@@ -356,7 +356,9 @@ private slots:
         QTemporaryDir dir;
         const std::string path = dir.filePath("plan.dxf").toStdString();
         std::vector<double> saved, read, r12;
-        save(*d, path, {.progress = [&](double f) { saved.push_back(f); }});
+        WriteOptions to_file;
+        to_file.progress = [&](double f) { saved.push_back(f); };
+        save(*d, path, to_file);
         dxf::read_file(path, [&](double f) { read.push_back(f); });
         R12Options options;
         options.progress = [&](double f) { r12.push_back(f); };
