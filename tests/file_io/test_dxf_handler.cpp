@@ -440,6 +440,26 @@ private slots:
         QVERIFY(QFile::exists(a.autosave_path()));
     }
 
+    // Copies left without a lock (their instance gone) come newest first, whatever their names.
+    void orphans_newest_first()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0700) == 0);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList names{"recovery-1-aaaaaaaa.dxf", "recovery-2-bbbbbbbb.dxf", "recovery-3-cccccccc.dxf"};
+        const int ages[] = {120, 5, 60};   // seconds
+        for (int i = 0; i < 3; ++i) {
+            QFile f(tmp.filePath(names[i]));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(now.addSecs(-ages[i]), QFileDevice::FileModificationTime));
+        }
+        Orphans orphans = claim_orphans(tmp.path(), ::geteuid());
+        QVERIFY(!orphans.problem);
+        QStringList order;
+        for (const OrphanCopy& c : orphans.copies) order << QFileInfo(c.path).fileName();
+        QCOMPARE(order, (QStringList{names[1], names[2], names[0]}));
+    }
+
     // Two other instances with their copies beside this one's; one is killed, the other closes
     // normally: only the killed one's copy is offered, and it stays until it is taken.
     void killed_instance_copy_alone_is_offered()
@@ -451,10 +471,16 @@ private slots:
         draw_line(doc);
         own.autosave_step();
 
-        QProcess killed, closed;
+        QProcess killed, closed, killed_early;
         const QString killed_copy = start_instance(killed, tmp.path(), 3);
         const QString closed_copy = start_instance(closed, tmp.path(), 4);
         QVERIFY2(!killed_copy.isEmpty() && !closed_copy.isEmpty(), killed.readAllStandardError() + closed.readAllStandardError());
+        // One more, killed as if before its first copy: only its lock is left.
+        const QString early_copy = start_instance(killed_early, tmp.path(), 5);
+        QVERIFY(QFile::remove(early_copy));
+        killed_early.kill();
+        QVERIFY(killed_early.waitForFinished());
+        QVERIFY(QFile::exists(early_copy + ".lock"));
         QVERIFY(QFile::exists(killed_copy) && QFile::exists(closed_copy));
         QVERIFY(own.claim_orphans().copies.empty());
 
@@ -475,6 +501,8 @@ private slots:
             QCOMPARE(orphans.copies.size(), std::size_t(1));
             QCOMPARE(orphans.copies.front().path, killed_copy);
             QCOMPARE(line_length(killed_copy), 3.0);
+            // A lock without a copy is cleared away.
+            QVERIFY(!QFile::exists(early_copy + ".lock"));
             // Claimed: a third instance starting meanwhile does not offer it too.
             Document other_doc;
             DXFHandler other(&other_doc);
