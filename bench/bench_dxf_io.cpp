@@ -1,6 +1,7 @@
 // Reading and writing a 100 000-entity building plan (generated in the build directory when
 // absent). `bench_dxf_io --once FILE` reads and writes FILE once and prints the times and the
 // peak memory as key=value lines, for bench/compare_ezdxf.sh.
+#include "arguments.h"
 #include "plan.h"
 
 #include "dxf/reader.h"
@@ -115,7 +116,9 @@ int once(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--once") {
+    constexpr const char* usage = "bench_dxf_io [--once PLAN.dxf | options de Google Benchmark]";
+    if (argc > 1 && std::string(argv[1]) == "--once") {
+        if (argc != 3) return bench_args::refuse("bench_dxf_io", "--once attend un seul plan", usage);
         try {
             return once(argv[2]);
         } catch (const std::exception& e) {
@@ -123,6 +126,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Refused before the plan is generated, which takes a while.
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1)
+        return bench_args::refuse("bench_dxf_io", std::string("argument non compris « ") + argv[1] + " »", usage);
     plan_path = KORVEL_BINARY_DIR "/bench/plan-100k.dxf";
     if (!std::filesystem::exists(plan_path)) {
         std::fprintf(stderr, "Génération de %s...\n", plan_path.c_str());
@@ -130,8 +137,6 @@ int main(int argc, char** argv)
         dxf::save(*d, plan_path);
     }
     std::fprintf(stderr, "Plan : %s (%.1f Mo)\n", plan_path.c_str(), double(file_size()) / 1e6);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fprintf(stderr, "Mémoire maximale : %.0f Mo\n", peak_rss_mb());

@@ -1,11 +1,13 @@
 // Services of the DXF library at scale: hatch pattern lines and curve flattening, each with a
 // size sweep whose fitted complexity shows the growth.
+#include "arguments.h"
 #include "dxf/curves.h"
 #include "dxf/hatch_lines.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -74,4 +76,13 @@ BENCHMARK(BM_FlattenCurves)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1)
+        return bench_args::refuse("bench_services", std::string("argument non compris « ") + argv[1] + " »",
+                                  "bench_services [options de Google Benchmark, --benchmark_filter=...]");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

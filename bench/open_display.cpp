@@ -3,6 +3,7 @@
 // 2000 entities, and pan steps of that view. Prints seconds per stage and the peak resident
 // memory; the two frames are saved beside the plan as PLAN.dxf.png and PLAN.dxf.work.png to be
 // looked at.
+#include "arguments.h"
 #include "core/document.h"
 #include "view/canvas.h"
 #include "view/entity_layer.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,13 +101,19 @@ double best_layer_paint(korvel::Canvas& canvas, QImage& image, int runs, const c
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "Utilisation : open_display PLAN.dxf [LARGEUR HAUTEUR]\n");
-        return 2;
+    constexpr const char* usage = "open_display PLAN.dxf [LARGEUR HAUTEUR]";
+    if (argc != 2 && argc != 4) return bench_args::refuse("open_display", "un plan, et la taille de la vue ou rien", usage);
+    if (argv[1][0] == '-') return bench_args::refuse("open_display", std::string("option inconnue « ") + argv[1] + " »", usage);
+    int width = 1920, height = 1080;
+    if (argc == 4) {
+        const auto w = bench_args::count(argv[2]), h = bench_args::count(argv[3]);
+        if (!w || !h || *w > 16384 || *h > 16384)
+            return bench_args::refuse("open_display", "taille en pixels attendue (1 à 16384)", usage);
+        width = int(*w);
+        height = int(*h);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int width = argc > 3 ? std::atoi(argv[2]) : 1920, height = argc > 3 ? std::atoi(argv[3]) : 1080;
 
     korvel::Document doc;
     QElapsedTimer clock;

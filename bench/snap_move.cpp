@@ -3,6 +3,7 @@
 // mouse-move routing (snap, tracking, marker, signal); the engine's own share (candidate query
 // and search) is timed apart. Two views: a working view of about 2000 entities, and the whole
 // plan (the worst case: the pixel tolerance then covers the most drawing).
+#include "arguments.h"
 #include "plan.h"
 
 #include "core/document.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -98,9 +100,16 @@ void measure(korvel::Canvas& canvas, const char* view_name)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* usage = "snap_move [N]   (N entités, 100000 par défaut)";
+    std::size_t n = 100000;
+    if (argc > 2) return bench_args::refuse("snap_move", "un seul argument est attendu", usage);
+    if (argc == 2) {
+        const auto count = bench_args::count(argv[1]);
+        if (!count) return bench_args::refuse("snap_move", std::string("nombre d'entités attendu, pas « ") + argv[1] + " »", usage);
+        n = std::size_t(*count);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::size_t n = argc > 1 ? std::size_t(std::atoll(argv[1])) : 100000;
 
     QTemporaryDir dir;
     const QString path = dir.filePath("plan.dxf");

@@ -1,14 +1,18 @@
 #include "view/canvas.h"
 #include "ui/main_window.h"
+#include "ui/start_arguments.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -50,12 +54,42 @@ private:
     bool done_ = false;
 };
 
+// Help, version or a refusal, on the terminal; nullopt when the program goes on.
+std::optional<int> answer(const korvel::StartArguments& args)
+{
+    if (args.error) {
+        std::fprintf(stderr, "korvel : %s\n%s", qPrintable(*args.error), qPrintable(korvel::start_usage()));
+        return 2;
+    }
+    if (args.help) std::printf("%s", qPrintable(korvel::start_usage()));
+    else if (args.version) std::printf("korvel %s\n", KORVEL_VERSION);
+    else return std::nullopt;
+    return 0;
+}
+
+// The first drawing in this window, once the recovery offer is answered; each other one in a
+// program of its own, as a window holds one drawing.
+void open_files(korvel::MainWindow& window, const QStringList& files)
+{
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        const QString path = QFileInfo(files[i]).absoluteFilePath();
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {"--", path}))
+            window.print_msg(QString::fromUtf8("Impossible d'ouvrir %1 dans une autre fenêtre.").arg(path));
+    }
+    if (window.confirm_discard_changes()) window.open_path(files.first());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QElapsedTimer since_main;
     since_main.start();
+    // Answered before the window system is reached: help, version and refusals need none.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    const korvel::StartArguments args = korvel::parse_start_arguments(raw);
+    if (const auto code = answer(args)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Korvel");
     QApplication::setOrganizationName("Korvel Team");
@@ -68,12 +102,7 @@ int main(int argc, char** argv)
     FirstPaint first_paint(since_main);
     if (qEnvironmentVariableIsSet("KORVEL_STARTUP_BENCH")) window.canvas->viewport()->installEventFilter(&first_paint);
     window.show();
-    // A file named on the command line (as a file manager passes it) opens once the window is up,
-    // after the offer of a recovery file.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1 && !args.at(1).startsWith('-'))
-        QTimer::singleShot(0, &window, [&window, path = args.at(1)] {
-            if (window.confirm_discard_changes()) window.open_path(path);
-        });
+    if (!args.files.isEmpty())
+        QTimer::singleShot(0, &window, [&window, files = args.files] { open_files(window, files); });
     return app.exec();
 }

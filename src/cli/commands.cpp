@@ -7,6 +7,7 @@
 #include "dxf/reader.h"
 #include "dxf/writer.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -39,15 +40,28 @@ constexpr std::array<std::string_view, 25> unit_names{
     "décimètres", "décamètres",  "hectomètres", "gigamètres",  "unités astronomiques", "années-lumière", "parsecs",
     "pieds US",   "pouces US",   "yards US",    "miles US"};
 
-constexpr std::string_view usage_text =
-    "Utilisation :\n"
+// Each command's lines of the usage text.
+constexpr std::string_view info_usage =
     "  korvel-dxf info [--json] FICHIER\n"
-    "      version, unités, calques, blocs et entités de l'espace objet par type\n"
-    "  korvel-dxf convert ENTRÉE SORTIE [--version R12|R2000|R2004|R2007|R2010|R2013|R2018]\n"
+    "      version, unités, calques, blocs, présentations et entités de l'espace objet par type\n";
+constexpr std::string_view convert_usage =
+    "  korvel-dxf convert ENTRÉE SORTIE [--dxf-version R12|R2000|R2004|R2007|R2010|R2013|R2018]\n"
     "      réécrit le dessin, dans sa propre version par défaut\n"
+    "      (--version, l'ancienne écriture de --dxf-version, reste acceptée)\n";
+constexpr std::string_view audit_usage =
     "  korvel-dxf audit FICHIER\n"
-    "      les problèmes de structure du dessin, un par ligne\n"
-    "Codes de sortie : 0 succès, 1 fichier illisible ou erreurs d'audit, 2 usage incorrect.\n";
+    "      les problèmes de structure du dessin, un par ligne\n";
+constexpr std::string_view exit_codes = "Codes de sortie : 0 succès, 1 fichier illisible ou erreurs d'audit, 2 usage incorrect.\n";
+
+std::string usage_text()
+{
+    return "Utilisation :\n" + std::string(info_usage) + std::string(convert_usage) + std::string(audit_usage) +
+           "  korvel-dxf [COMMANDE] --help\n"
+           "      cette aide, ou celle de la commande\n"
+           "  korvel-dxf --version\n"
+           "      la version du programme\n" +
+           std::string(exit_codes);
+}
 
 // One line, whatever the message holds.
 std::string one_line(std::string_view s)
@@ -60,7 +74,7 @@ std::string one_line(std::string_view s)
 
 int usage_error(std::ostream& err, std::string_view message)
 {
-    err << "korvel-dxf : " << message << "\n" << usage_text;
+    err << "korvel-dxf : " << message << "\n" << usage_text();
     return exit_usage;
 }
 
@@ -144,11 +158,13 @@ int cmd_info(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int cmd_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     (void)out;
-    Parsed p = parse(args, {{"--version", true}});
+    // "--version" was the first spelling, before the program had a version of its own to show.
+    Parsed p = parse(args, {{"--dxf-version", true}, {"--version", true}});
     if (!p.error.empty()) return usage_error(err, p.error);
     if (p.positional.size() != 2) return usage_error(err, "convert attend un fichier d'entrée et un fichier de sortie");
+    if (p.options.count("--version")) p.options.try_emplace("--dxf-version", p.options["--version"]);
     std::optional<std::string_view> target;
-    if (auto it = p.options.find("--version"); it != p.options.end()) {
+    if (auto it = p.options.find("--dxf-version"); it != p.options.end()) {
         target = version_code(it->second);
         if (!target) return usage_error(err, "version inconnue « " + it->second + " »");
         if (*target < dxf::R12)
@@ -198,6 +214,18 @@ int cmd_audit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return errors ? exit_failure : exit_ok;
 }
 
+// The space a block definition stands for, or none for a plain block. R12 files written by later
+// programs keep their two spaces as blocks named with a dollar.
+std::optional<std::string> layout_name(const dxf::Layout& l)
+{
+    const std::string& name = l.name();
+    if (!l.is_block()) return name;
+    if (dxf::iequals(name, "$MODEL_SPACE")) return "*Model_Space";
+    if (name.size() >= 12 && dxf::iequals(std::string_view(name).substr(0, 12), "$PAPER_SPACE"))
+        return "*Paper_Space" + name.substr(12);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string_view> version_code(std::string_view name)
@@ -222,8 +250,11 @@ Summary summarize(const dxf::Drawing& d)
     if (const dxf::Table* layers = d.layers())
         for (const dxf::Entity* rec : layers->records())
             if (auto name = rec->get_str(2)) s.layers.emplace_back(*name);
-    for (const auto& layout : d.blocks())
-        if (layout->is_block()) s.blocks.push_back(layout->name());
+    for (const auto& layout : d.blocks()) {
+        const auto space = layout_name(*layout);
+        if (!space) s.blocks.push_back(layout->name());
+        else if (std::find(s.layouts.begin(), s.layouts.end(), *space) == s.layouts.end()) s.layouts.push_back(*space);
+    }
     for (const auto& layout : d.blocks()) {
         if (!layout->is_modelspace()) continue;
         for (const dxf::Entity* e : layout->entities()) {
@@ -250,10 +281,12 @@ std::string summary_json(const Summary& s)
     w.begin_array();
     for (const auto& l : s.layers) w.value(l);
     w.end_array();
-    w.key("blocks");
-    w.begin_array();
-    for (const auto& b : s.blocks) w.value(b);
-    w.end_array();
+    for (const auto& [key, names] : {std::pair{"blocks", &s.blocks}, std::pair{"layouts", &s.layouts}}) {
+        w.key(key);
+        w.begin_array();
+        for (const auto& name : *names) w.value(name);
+        w.end_array();
+    }
     w.key("modelspace");
     w.begin_object();
     w.key("count");
@@ -287,6 +320,7 @@ std::string summary_text(const Summary& s)
     };
     list("Calques", s.layers);
     list("Blocs", s.blocks);
+    list("Présentations", s.layouts);
     t += "\nEspace objet : " + std::to_string(s.modelspace_count) + " entité(s)\n";
     for (const auto& [type, n] : s.modelspace_types) {
         std::string line = "  " + type;
@@ -301,16 +335,34 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (args.empty()) return usage_error(err, "commande manquante");
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        out << usage_text;
+        out << usage_text();
         return exit_ok;
     }
-    try {
-        if (cmd == "info") return cmd_info(args, out, err);
-        if (cmd == "convert") return cmd_convert(args, out, err);
-        if (cmd == "audit") return cmd_audit(args, out, err);
-    } catch (const std::exception& e) {
-        err << "korvel-dxf : erreur inattendue : " << one_line(e.what()) << "\n";
-        return exit_failure;
+    if (cmd == "--version") {
+        if (args.size() > 1) return usage_error(err, "--version ne prend pas d'argument");
+        out << "korvel-dxf " << KORVEL_VERSION << "\n";
+        return exit_ok;
+    }
+    struct Command {
+        std::string_view name, usage;
+        int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+    };
+    static constexpr Command commands[] = {
+        {"info", info_usage, cmd_info}, {"convert", convert_usage, cmd_convert}, {"audit", audit_usage, cmd_audit}};
+    for (const Command& c : commands) {
+        if (cmd != c.name) continue;
+        // A help asked anywhere among the command's options; after "--" it is a file's name.
+        for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+            if (args[i] == "--help" || args[i] == "-h") {
+                out << "Utilisation :\n" << c.usage << exit_codes;
+                return exit_ok;
+            }
+        try {
+            return c.run(args, out, err);
+        } catch (const std::exception& e) {
+            err << "korvel-dxf : erreur inattendue : " << one_line(e.what()) << "\n";
+            return exit_failure;
+        }
     }
     return usage_error(err, "commande inconnue « " + cmd + " »");
 }

@@ -1,4 +1,4 @@
-// The commands of korvel-dxf: info, convert and audit.
+// The commands of korvel-dxf: info, convert and audit, and the program's help and version.
 #pragma once
 
 #include "dxf/drawing.h"
@@ -24,6 +24,7 @@ struct Summary {
     std::optional<std::int64_t> units;            // $INSUNITS
     std::vector<std::string> layers;
     std::vector<std::string> blocks;              // block definitions, model and paper spaces excluded
+    std::vector<std::string> layouts;             // model and paper spaces ("*Model_Space", "*Paper_Space")
     std::int64_t modelspace_count = 0;
     std::map<std::string, std::int64_t> modelspace_types;
 };

@@ -369,18 +369,24 @@ std::string write_string(const Drawing& d, const WriteOptions& options)
 void save(const Drawing& d, const std::string& path, const WriteOptions& options)
 {
     target_version(d, options);   // refused before the former file is touched
-    replace_file(path, [&](const Sink& sink) {
-        Out o(sink);
-        write_all(d, o, options);
-    });
+    replace_file(
+        path,
+        [&](const Sink& sink) {
+            Out o(sink);
+            write_all(d, o, options);
+        },
+        options.private_file);
 }
 
-void replace_file(const std::string& shown_path, const std::function<void(const Sink&)>& produce)
+void replace_file(const std::string& shown_path, const std::function<void(const Sink&)>& produce, bool private_file)
 {
     // Through a symbolic link the file it points at is replaced, and the link stays.
     std::string path = shown_path;
     struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    const bool link = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if (link && private_file)
+        throw Error("Écriture impossible : " + shown_path + " (un lien symbolique occupe sa place)");
+    if (link)
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             path = real;
             std::free(real);
@@ -405,7 +411,9 @@ void replace_file(const std::string& shown_path, const std::function<void(const 
     // The new file gets the permissions of the one it replaces, or the usual ones for a new file.
     struct stat st {};
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (private_file) {
+        mode = 0600;
+    } else if (::stat(path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -94,7 +94,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     tool_actions.clear();
     dxf_handler = new DXFHandler(document, this);
     connect(dxf_handler, &DXFHandler::autosave_failed, this, &MainWindow::print_msg);
-    if (autosave_minutes() > 0) start_autosave_from_settings();
 
     canvas = new Canvas(document, this);
     canvas->set_shell(this);
@@ -102,6 +101,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(canvas);
 
     create_docks();
+    // Once the command line exists, which tells why the autosave cannot start.
+    if (autosave_minutes() > 0) start_autosave_from_settings();
     create_tools();
     // The tool panel joins here, before the menus.
     create_menus();
@@ -448,24 +449,34 @@ bool MainWindow::action_save_dxf_as()
 
 void MainWindow::offer_recovery()
 {
-    const QString path = dxf_handler->autosave_path();
-    const QFileInfo info(path);
-    if (!info.exists()) return;
-    const QDateTime when = info.lastModified();
-    if (!when.isValid()) return;
-    const auto answer = QMessageBox::question(
-        this, QString::fromUtf8("Récupération"),
-        "Une sauvegarde automatique du " + when.toString("dd/MM/yyyy") + QString::fromUtf8(" à ") +
-            when.toString("HH:mm") + QString::fromUtf8(" a été trouvée.\nVoulez-vous la récupérer ?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    if (!load_with_progress(path, QString::fromUtf8("Récupération impossible"), "Impossible de relire la sauvegarde :"))
+    Orphans orphans = dxf_handler->claim_orphans();
+    if (orphans.problem) {
+        print_msg(QString::fromUtf8("Récupération impossible : ") + *orphans.problem + ".");
         return;
-    dxf_handler->current_filepath.reset();
-    document->set_modified(true);
-    refresh_title();
-    canvas->zoom_extents();
-    print_msg(QString::fromUtf8("Sauvegarde automatique récupérée."));
+    }
+    for (OrphanCopy& copy : orphans.copies) {
+        const QDateTime& when = copy.written;
+        if (!when.isValid()) continue;
+        const auto answer = QMessageBox::question(
+            this, QString::fromUtf8("Récupération"),
+            "Une sauvegarde automatique du " + when.toString("dd/MM/yyyy") + QString::fromUtf8(" à ") +
+                when.toString("HH:mm") + QString::fromUtf8(" a été trouvée.\nVoulez-vous la récupérer ?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) continue;
+        if (!load_with_progress(copy.path, QString::fromUtf8("Récupération impossible"),
+                                "Impossible de relire la sauvegarde :"))
+            continue;
+        dxf_handler->current_filepath.reset();
+        document->set_modified(true);
+        refresh_title();
+        canvas->zoom_extents();
+        dxf_handler->adopt(std::move(copy));
+        print_msg(QString::fromUtf8("Sauvegarde automatique récupérée."));
+        // One drawing per window: the other copies wait for a later start.
+        if (const std::size_t others = orphans.copies.size() - 1)
+            print_msg(QString::fromUtf8("%1 autre(s) sauvegarde(s) proposée(s) au prochain démarrage.").arg(others));
+        return;
+    }
 }
 
 bool MainWindow::confirm_discard_changes()

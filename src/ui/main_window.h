@@ -97,7 +97,8 @@ public:
     bool open_path(const QString& path);
     bool action_save_dxf();
     bool action_save_dxf_as();
-    // Offers to reload the recovery file an abnormal end left behind.
+    // Offers, newest first, the recovery copies of instances that ended abnormally; the first one
+    // accepted is taken into the window.
     void offer_recovery();
     void action_clear_print_area();
     void action_select_all();

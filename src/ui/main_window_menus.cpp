@@ -109,7 +109,11 @@ void MainWindow::create_edit_menu()
     action_undo = edit->addAction("Annuler", this, &MainWindow::undo);
     action_undo->setShortcut(QKeySequence::Undo);
     action_redo = edit->addAction(utf8("Rétablir"), this, &MainWindow::redo);
-    action_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // Ctrl+Y first, then the platform's own Redo keys (Ctrl+Shift+Z on most desktops).
+    QList<QKeySequence> redo_keys{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redo_keys.contains(key)) redo_keys << key;
+    action_redo->setShortcuts(redo_keys);
     edit->addSeparator();
     add_entry(edit, "Copier", QKeySequence::Copy);
     add_entry(edit, "Couper", QKeySequence::Cut);

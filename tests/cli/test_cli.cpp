@@ -103,7 +103,8 @@ std::string plan_r2018(const std::string& insert_of = "PORTE")
     return d.text;
 }
 
-// An R12 drawing without handles or $INSUNITS: 2 LINE, 1 INSERT and a POLYLINE of three VERTEX.
+// An R12 drawing without handles or $INSUNITS, its two spaces kept as blocks $MODEL_SPACE and
+// $PAPER_SPACE as later programs write R12: 2 LINE, 1 INSERT and a POLYLINE of three VERTEX.
 std::string plan_r12()
 {
     Dxf d;
@@ -113,6 +114,8 @@ std::string plan_r12()
     d(0, "LAYER")(2, "Murs")(70, 0)(62, 1)(6, "CONTINUOUS");
     d(0, "ENDTAB")(0, "ENDSEC");
     d(0, "SECTION")(2, "BLOCKS");
+    for (const char* space : {"$MODEL_SPACE", "$PAPER_SPACE"})
+        d(0, "BLOCK")(8, "0")(2, space)(70, 0)(10, 0.0)(20, 0.0)(30, 0.0)(3, space)(0, "ENDBLK")(8, "0");
     d(0, "BLOCK")(8, "0")(2, "BLOC1")(70, 0)(10, 0.0)(20, 0.0)(30, 0.0)(3, "BLOC1");
     d(0, "CIRCLE")(8, "0")(10, 0.0)(20, 0.0)(30, 0.0)(40, 1.0);
     d(0, "ENDBLK")(8, "0")(0, "ENDSEC");
@@ -218,6 +221,7 @@ private slots:
         QTest::newRow("R2018") << "plan.dxf"
                                << "AC1032" << QJsonValue(6) << qstrings(plan_layers) << QStringList{"PORTE"}
                                << QVariantMap{{"LINE", 3}, {"CIRCLE", 2}, {"INSERT", 1}, {"TEXT", 1}};
+        // The R12 file's $MODEL_SPACE and $PAPER_SPACE are its layouts, not blocks.
         QTest::newRow("R12") << "r12.dxf"
                              << "AC1009" << QJsonValue(QJsonValue::Null) << QStringList{"0", "Murs"}
                              << QStringList{"BLOC1"} << QVariantMap{{"LINE", 2}, {"INSERT", 1}, {"POLYLINE", 1}};
@@ -237,6 +241,9 @@ private slots:
         // A reader may add the layers a drawing needs (such as Defpoints); the file's own come first.
         QCOMPARE(got.mid(0, layers.size()), layers);
         QCOMPARE(strings(o.value("blocks")), blocks);
+        QStringList layouts = strings(o.value("layouts"));
+        layouts.sort();
+        QCOMPARE(layouts, (QStringList{"*Model_Space", "*Paper_Space"}));
         const QJsonObject msp = o.value("modelspace").toObject();
         QCOMPARE(msp.value("types").toObject().toVariantMap(), types);
         int total = 0;
@@ -307,6 +314,9 @@ private slots:
         QTest::newRow("unknown version") << QStringList{"convert", plan, out, "--version", "R99"} << "version inconnue";
         QTest::newRow("version too old") << QStringList{"convert", plan, out, "--version", "R10"} << "R10";
         QTest::newRow("audit, no file") << QStringList{"audit"} << "audit attend";
+        QTest::newRow("dxf version without value") << QStringList{"convert", plan, out, "--dxf-version"} << "attend une valeur";
+        QTest::newRow("unknown dxf version") << QStringList{"convert", plan, out, "--dxf-version=R99"} << "version inconnue";
+        QTest::newRow("program version with more") << QStringList{"--version", "info"} << "--version";
     }
     void usage_errors()
     {
@@ -320,12 +330,36 @@ private slots:
         QVERIFY(!QFile::exists(path("usage-out.dxf")));
     }
 
-    void help()
+    // The help of the program, or of one command wherever its options are; the version.
+    void help_and_version_data()
     {
-        const Run r = korvel_dxf({"--help"});
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("not_shown");
+        const QStringList commands{"korvel-dxf info", "korvel-dxf convert", "korvel-dxf audit"};
+        QTest::newRow("--help") << QStringList{"--help"} << commands + QStringList{"--version", "--dxf-version"}
+                                << QStringList{};
+        QTest::newRow("info --help") << QStringList{"info", "--help"} << QStringList{"korvel-dxf info [--json]"}
+                                     << QStringList{"korvel-dxf convert", "korvel-dxf audit"};
+        QTest::newRow("convert ... --help") << QStringList{"convert", "a.dxf", "--help"}
+                                            << QStringList{"korvel-dxf convert", "--dxf-version", "--version"}
+                                            << QStringList{"korvel-dxf info", "korvel-dxf audit"};
+        QTest::newRow("audit -h") << QStringList{"audit", "-h"} << QStringList{"korvel-dxf audit"}
+                                  << QStringList{"korvel-dxf info", "korvel-dxf convert"};
+        QTest::newRow("--version") << QStringList{"--version"} << QStringList{"korvel-dxf " KORVEL_VERSION "\n"}
+                                   << QStringList{"Utilisation"};
+    }
+    void help_and_version()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, not_shown);
+        const Run r = korvel_dxf(args);
+        QVERIFY(!r.crashed);
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.contains("korvel-dxf convert"));
         QVERIFY(r.err.isEmpty());
+        for (const QString& text : shown) QVERIFY2(r.out.contains(text), qPrintable(text + " ?\n" + r.out));
+        for (const QString& text : not_shown) QVERIFY2(!r.out.contains(text), qPrintable(text + " !\n" + r.out));
     }
 
     void convert_round_trip_data()
@@ -337,9 +371,12 @@ private slots:
         for (const auto& [name, code] : std::vector<std::pair<const char*, const char*>>{
                  {"R2000", "AC1015"}, {"R2004", "AC1018"}, {"R2007", "AC1021"}, {"R2010", "AC1024"},
                  {"R2013", "AC1027"}, {"R2018", "AC1032"}})
-            QTest::newRow(name) << "plan.dxf" << QStringList{"--version", name} << code;
-        QTest::newRow("lower-case name") << "plan.dxf" << QStringList{"--version=r2004"} << "AC1018";
-        QTest::newRow("R12 to R2000") << "r12.dxf" << QStringList{"--version", "R2000"} << "AC1015";
+            QTest::newRow(name) << "plan.dxf" << QStringList{"--dxf-version", name} << code;
+        QTest::newRow("lower-case name") << "plan.dxf" << QStringList{"--dxf-version=r2004"} << "AC1018";
+        QTest::newRow("R12 to R2000") << "r12.dxf" << QStringList{"--dxf-version", "R2000"} << "AC1015";
+        // The first spelling of the option.
+        QTest::newRow("--version, as before") << "plan.dxf" << QStringList{"--version", "R2010"} << "AC1024";
+        QTest::newRow("--version=, as before") << "plan.dxf" << QStringList{"--version=r2004"} << "AC1018";
     }
     void convert_round_trip()
     {
@@ -376,7 +413,7 @@ private slots:
     // and the R12 file's own content are compared.
     void convert_to_r12()
     {
-        for (const auto& args : {QStringList{"convert", path("plan.dxf"), path("plan-r12.dxf"), "--version", "R12"},
+        for (const auto& args : {QStringList{"convert", path("plan.dxf"), path("plan-r12.dxf"), "--dxf-version", "R12"},
                                  QStringList{"convert", path("r12.dxf"), path("r12-again.dxf")}}) {
             const Run r = korvel_dxf(args);
             QVERIFY(!r.crashed);

@@ -16,8 +16,9 @@ void use_private_settings()
     QCoreApplication::setOrganizationName("Korvel Test");
     QCoreApplication::setApplicationName("KorvelTest");
     QSettings().clear();
-    // A recovery file left by an earlier case would be offered by every new main window.
-    QFile::remove(QDir(QDir::tempPath()).filePath("Korvel/autosave.dxf"));
+    // Recovery copies left by an earlier case would be offered by every new main window.
+    QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("recovery"))
+        .removeRecursively();
 }
 
 bool run_ezdxf(const QString& script, const QStringList& args, QString* output)

@@ -223,6 +223,34 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
     }
 
+    // A private file (a recovery copy): a link in its place is refused and its target untouched;
+    // the file is its owner's alone, whatever it replaces.
+    void private_file_is_never_reached_through_a_link()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("vrai.dxf"), link = dir.filePath("lien.dxf"), own = dir.filePath("copie.dxf");
+        write_file(target, "ancien");
+        QVERIFY(::symlink("vrai.dxf", link.toLocal8Bit().constData()) == 0);
+        auto d = new_drawing(R2018);
+        WriteOptions options;
+        options.private_file = true;
+        try {
+            save(*d, link.toStdString(), options);
+            QFAIL("written through a link");
+        } catch (const Error& e) {
+            QVERIFY2(std::string(e.what()).find("lien symbolique") != std::string::npos, e.what());
+        }
+        QCOMPARE(read_file(target), std::string("ancien"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        write_file(own, "ancien");
+        ::chmod(own.toLocal8Bit().constData(), 0644);
+        save(*d, own.toStdString(), options);
+        struct stat st {};
+        ::stat(own.toLocal8Bit().constData(), &st);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    }
+
     // Each failure leaves the former file as it was, no temporary file, and names the path.
     void failed_save_keeps_the_former_file_data()
     {

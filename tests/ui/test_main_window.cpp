@@ -159,6 +159,13 @@ private slots:
             QVERIFY(w.document->modelspace().contains(line));
             QCOMPARE(w.action_undo->text(), QString("Annuler Ligne"));
             QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir"));
+            // The desktop's own Redo keys, beside Ctrl+Y.
+            QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(!w.document->modelspace().contains(line));
+            QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(w.document->modelspace().contains(line));
+            QCOMPARE(w.last_message(), QString("-"));
+            QCOMPARE(w.action_redo->text(), QString::fromUtf8("Rétablir"));
         }
 
         w.print_msg("avant");
