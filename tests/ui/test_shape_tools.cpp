@@ -276,6 +276,9 @@ private slots:
         QTest::newRow("arc end") << "endpoint" << QPointF(119, 2) << QPointF(120, 0);
         QTest::newRow("rectangle corner") << "endpoint" << QPointF(-118, -1) << QPointF(-120, 0);
         QTest::newRow("point") << "endpoint" << QPointF(-99, 101) << QPointF(-100, 100);
+        QTest::newRow("ellipse centre") << "center" << QPointF(201, 1) << QPointF(200, 0);
+        QTest::newRow("ellipse minor axis end") << "quadrant" << QPointF(201, 9) << QPointF(200, 10);
+        QTest::newRow("curve end") << "endpoint" << QPointF(-1, -99) << QPointF(0, -100);
     }
     void new_entities_are_snapped_on()
     {
