@@ -4,7 +4,6 @@
 #include "tools/tool_paths.h"
 
 #include "core/document.h"
-#include "core/geometry.h"
 #include "core/units.h"
 
 #include <QKeyEvent>

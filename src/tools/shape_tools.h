@@ -11,8 +11,8 @@ public:
     explicit CircleTool(ToolContext* context) : BaseTool(context) {}
 
     static constexpr const char* CENTER_RADIUS = "center_radius";
-    static constexpr const char* TWO_POINTS = "2points";
-    // Any mode but CENTER_RADIUS draws by two points of a diameter. Kept across activations.
+    // Any mode but CENTER_RADIUS ("2points" from the tool panel) draws by two points of a
+    // diameter. Kept across activations.
     QString mode = CENTER_RADIUS;
 
     void set_mode(const QString& new_mode) { mode = new_mode; }
