@@ -123,6 +123,10 @@ private slots:
         w.set_active_tool("selection");
         QVERIFY(enter(w, "C"));
         QCOMPARE(w.last_message(), QString("Cercle (2 Points) : specifiez le premier point."));
+        // A sub-mode given with the activation is applied before the prompt.
+        w.set_active_tool("selection");
+        w.set_active_tool("circle", "center_radius");
+        QCOMPARE(w.last_message(), QString("Cercle (Centre, Rayon) : specifiez le centre."));
         check_undo_redo(w, "CIRCLE", 2, "Cercle");
     }
 
