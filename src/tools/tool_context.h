@@ -55,8 +55,8 @@ public:
     // A one-line message to the user.
     virtual void message(const QString& text) = 0;
 
-    // The construction under way, in drawing coordinates, drawn in the dashed preview pen until
-    // it is replaced or cleared.
+    // The construction under way, in drawing coordinates, drawn in a dashed preview pen (the wide
+    // one by default) until it is replaced or cleared.
     virtual void show_preview(const QPainterPath& path, PreviewPen pen) = 0;
     void show_preview(const QPainterPath& path) { show_preview(path, PreviewPen::Wide); }
     virtual void clear_preview() = 0;
