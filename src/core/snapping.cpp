@@ -43,8 +43,12 @@ public:
             insert(e, m, depth);
             return;
         }
-        if (kind == EntityKind::Ellipse || kind == EntityKind::Spline) {
-            for (const auto& [p, mode] : curve_points(e, kind)) offer(m.map(p), mode);
+        if (kind == EntityKind::Ellipse) {
+            ellipse(e, m);
+            return;
+        }
+        if (kind == EntityKind::Spline) {
+            spline(e, m);
             return;
         }
         // Unreadable data: this entity offers nothing; the others still snap.
@@ -138,42 +142,38 @@ private:
         if (active(Intersection)) collect_near(Segment{a, b}, distance2(nearest));
     }
 
-    // An ellipse's centre, the ends of its axes within its range and, when it is open, its ends;
-    // a spline's two ends (its first and last fit points, else control points).
-    std::vector<std::pair<QPointF, Mode>> curve_points(const dxf::Entity& e, EntityKind kind) const
+    // An ellipse's centre, the ends of its axes within its range and, when it is open, its ends.
+    void ellipse(const dxf::Entity& e, const QTransform& m)
     {
-        std::vector<std::pair<QPointF, Mode>> out;
-        auto xy = [](const dxf::Vec3& v) { return QPointF(v.x, v.y); };
-        if (kind == EntityKind::Spline) {
-            const dxf::SplineData s = dxf::spline_data(e);
-            const std::vector<dxf::Vec3>& ends = s.fit_points.empty() ? s.control_points : s.fit_points;
-            if (!ends.empty() && active(Endpoint)) {
-                out.emplace_back(xy(ends.front()), Endpoint);
-                out.emplace_back(xy(ends.back()), Endpoint);
-            }
-            return out;
-        }
+        constexpr double TURN = 2 * std::numbers::pi;
         const auto c = e.get_point(10), major = e.get_point(11);
-        if (!c || !major) return out;
+        if (!c || !major) return;
         const double ratio = e.get_real(40).value_or(1.0);
-        const double p0 = e.get_real(41).value_or(0.0), p1 = e.get_real(42).value_or(2 * std::numbers::pi);
-        const QPointF u = xy(*major), v = ratio * QPointF(-u.y(), u.x());
-        auto at = [&](double t) { return xy(*c) + std::cos(t) * u + std::sin(t) * v; };
-        const double span = std::fmod(std::fmod(p1 - p0, 2 * std::numbers::pi) + 2 * std::numbers::pi, 2 * std::numbers::pi);
-        const bool full = span < 1e-9 || span > 2 * std::numbers::pi - 1e-9;
-        if (active(Center)) out.emplace_back(xy(*c), Center);
+        const double p0 = e.get_real(41).value_or(0.0), p1 = e.get_real(42).value_or(TURN);
+        const QPointF center(c->x, c->y), u(major->x, major->y), v = ratio * QPointF(-u.y(), u.x());
+        auto at = [&](double t) { return m.map(center + std::cos(t) * u + std::sin(t) * v); };
+        auto turn = [&](double a) { return std::fmod(std::fmod(a, TURN) + TURN, TURN); };
+        const double span = turn(p1 - p0);
+        const bool full = span < 1e-9 || span > TURN - 1e-9;
+        if (active(Center)) offer(m.map(center), Center);
         if (active(Quadrant))
-            for (int k = 0; k < 4; ++k) {
-                const double t = k * std::numbers::pi / 2;
-                const double from_start = std::fmod(std::fmod(t - p0, 2 * std::numbers::pi) + 2 * std::numbers::pi,
-                                                    2 * std::numbers::pi);
-                if (full || from_start <= span + 1e-9) out.emplace_back(at(t), Quadrant);
-            }
+            for (int k = 0; k < 4; ++k)
+                if (full || turn(k * TURN / 4 - p0) <= span + 1e-9) offer(at(k * TURN / 4), Quadrant);
         if (!full && active(Endpoint)) {
-            out.emplace_back(at(p0), Endpoint);
-            out.emplace_back(at(p1), Endpoint);
+            offer(at(p0), Endpoint);
+            offer(at(p1), Endpoint);
         }
-        return out;
+    }
+
+    // A spline's two ends: its first and last fit points, else control points.
+    void spline(const dxf::Entity& e, const QTransform& m)
+    {
+        if (!active(Endpoint)) return;
+        const dxf::SplineData s = dxf::spline_data(e);
+        const std::vector<dxf::Vec3>& ends = s.fit_points.empty() ? s.control_points : s.fit_points;
+        if (ends.empty()) return;
+        offer(m.map(QPointF(ends.front().x, ends.front().y)), Endpoint);
+        offer(m.map(QPointF(ends.back().x, ends.back().y)), Endpoint);
     }
 
     void piece(const Piece& p)
