@@ -3,6 +3,7 @@
 #include "geometry.h"
 
 #include "dxf/drawing.h"
+#include "dxf/entities.h"
 
 #include <QTransform>
 
@@ -37,8 +38,17 @@ public:
 
     void entity(const dxf::Entity& e, const QTransform& m, int depth)
     {
-        if (kind_of(e) == EntityKind::BlockReference) {
+        const EntityKind kind = kind_of(e);
+        if (kind == EntityKind::BlockReference) {
             insert(e, m, depth);
+            return;
+        }
+        if (kind == EntityKind::Ellipse) {
+            ellipse(e, m);
+            return;
+        }
+        if (kind == EntityKind::Spline) {
+            spline(e, m);
             return;
         }
         // Unreadable data: this entity offers nothing; the others still snap.
@@ -130,6 +140,40 @@ private:
         if (active(Nearest)) offer(nearest, Nearest);
         if (active(Perpendicular) && base_) offer(clamped_projection(a, b, *base_, length2), Perpendicular);
         if (active(Intersection)) collect_near(Segment{a, b}, distance2(nearest));
+    }
+
+    // An ellipse's centre, the ends of its axes within its range and, when it is open, its ends.
+    void ellipse(const dxf::Entity& e, const QTransform& m)
+    {
+        constexpr double TURN = 2 * std::numbers::pi;
+        const auto c = e.get_point(10), major = e.get_point(11);
+        if (!c || !major) return;
+        const double ratio = e.get_real(40).value_or(1.0);
+        const double p0 = e.get_real(41).value_or(0.0), p1 = e.get_real(42).value_or(TURN);
+        const QPointF center(c->x, c->y), u(major->x, major->y), v = ratio * QPointF(-u.y(), u.x());
+        auto at = [&](double t) { return m.map(center + std::cos(t) * u + std::sin(t) * v); };
+        auto turn = [&](double a) { return std::fmod(std::fmod(a, TURN) + TURN, TURN); };
+        const double span = turn(p1 - p0);
+        const bool full = span < 1e-9 || span > TURN - 1e-9;
+        if (active(Center)) offer(m.map(center), Center);
+        if (active(Quadrant))
+            for (int k = 0; k < 4; ++k)
+                if (full || turn(k * TURN / 4 - p0) <= span + 1e-9) offer(at(k * TURN / 4), Quadrant);
+        if (!full && active(Endpoint)) {
+            offer(at(p0), Endpoint);
+            offer(at(p1), Endpoint);
+        }
+    }
+
+    // A spline's two ends: its first and last fit points, else control points.
+    void spline(const dxf::Entity& e, const QTransform& m)
+    {
+        if (!active(Endpoint)) return;
+        const dxf::SplineData s = dxf::spline_data(e);
+        const std::vector<dxf::Vec3>& ends = s.fit_points.empty() ? s.control_points : s.fit_points;
+        if (ends.empty()) return;
+        offer(m.map(QPointF(ends.front().x, ends.front().y)), Endpoint);
+        offer(m.map(QPointF(ends.back().x, ends.back().y)), Endpoint);
     }
 
     void piece(const Piece& p)

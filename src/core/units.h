@@ -47,5 +47,10 @@ std::string_view version_code(std::string_view name_or_code);
 // A length in drawing units as text in the most readable metric unit: "8.0 mm", "24.0 cm",
 // "2.40 m", "2.000 km"; "-3.50 u" in a drawing without units; empty for no value.
 QString format_length(std::optional<double> value, int unit_code, int decimals = 2);
+// Two lengths in the unit format_length gives the larger: "2.40 x 1.10 m", "3.00 x 1.50 u".
+QString format_dimensions(double w, double h, int unit_code);
+// An area (absolute value) with the same choice of unit as format_length, squared: "6.000 m²",
+// "5000.0 cm²", "12.0 mm²", "2.500 km²"; "6.000 u²" in a drawing without units.
+QString format_area(double area, int unit_code);
 
 }  // namespace korvel

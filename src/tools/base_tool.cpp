@@ -34,6 +34,8 @@ std::optional<double> parse_number(const QString& text)
     return v;
 }
 
+std::optional<double> parse_value(const QString& text) { return parse_number(QString(text).replace(',', '.')); }
+
 std::optional<QPointF> parse_typed_point(const QString& text, std::optional<QPointF> last_point, QPointF cursor)
 {
     QString t = text.trimmed();

@@ -17,6 +17,9 @@ namespace korvel {
 
 // A decimal number with optional sign, fraction and exponent, blanks around allowed; finite only.
 std::optional<double> parse_number(const QString& text);
+// A value typed for a tool (a radius, an angle, a length): a number whose decimal separator may
+// be a comma, so "2,5" is 2.5 here, where a coordinate entry would read the point (2, 5).
+std::optional<double> parse_value(const QString& text);
 
 // The point a typed entry stands for: "x,y", "@dx,dy", "dist<angle", "@dist<angle", or a bare
 // distance from `last_point` toward `cursor`. None when the text is not a coordinate.
@@ -50,6 +53,8 @@ public:
     std::optional<QPointF> base_point;
     std::vector<QPointF> points;
 
+    // A variant of the tool chosen with it (the circle's two ways); the default has none.
+    virtual void set_sub_mode(const QString&) {}
     virtual void activate() {}
     virtual void deactivate() {}
     virtual void mousePressEvent(const ToolEvent&) {}

@@ -1,5 +1,7 @@
 #include "draw_tools.h"
 
+#include "tools/tool_paths.h"
+
 #include "core/document.h"
 #include "core/history.h"
 
@@ -14,11 +16,6 @@ namespace korvel {
 
 namespace {
 
-void record_new_entity(ToolContext& context, dxf::Entity* entity, const QString& label)
-{
-    context.add_command(std::make_unique<AddEntityCommand>(context.document, entity, label));
-}
-
 QPainterPath segment(QPointF a, QPointF b)
 {
     QPainterPath path(a);
@@ -29,6 +26,11 @@ QPainterPath segment(QPointF a, QPointF b)
 double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
 }  // namespace
+
+void record_new_entity(ToolContext& context, dxf::Entity* entity, const QString& label)
+{
+    context.add_command(std::make_unique<AddEntityCommand>(context.document, entity, label));
+}
 
 QString length_and_direction(const ToolContext& context, QPointF from, QPointF to)
 {
@@ -111,10 +113,7 @@ void PolylineTool::show_path(const std::optional<QPointF>& rubber)
         context->clear_preview();
         return;
     }
-    QPainterPath path(points.front());
-    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
-    if (rubber) path.lineTo(*rubber);
-    context->show_preview(path);
+    context->show_preview(polygon_path(points, rubber));
 }
 
 void PolylineTool::mousePressEvent(const ToolEvent& event)

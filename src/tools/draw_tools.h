@@ -3,7 +3,12 @@
 
 #include "tools/base_tool.h"
 
+namespace dxf { class Entity; }
+
 namespace korvel {
+
+// Records a new entity, already in the drawing, as one undoable step under `label`.
+void record_new_entity(ToolContext& context, dxf::Entity* entity, const QString& label);
 
 // "{length}  ∠{direction}°", the direction from `from` to `to` with one decimal.
 QString length_and_direction(const ToolContext& context, QPointF from, QPointF to);

@@ -34,6 +34,10 @@ struct ToolEvent {
 // inside (dragged to the right), or what it crosses (dragged to the left).
 enum class RubberBand { Off, Window, Crossing };
 
+// The dashed pens of a preview: the drawing tools' two pixels, or one pixel for the curves and
+// the measure, whose construction lines must not hide what they follow.
+enum class PreviewPen { Wide, Thin };
+
 class ToolContext {
 public:
     explicit ToolContext(Document* document) : document(document) {}
@@ -51,9 +55,10 @@ public:
     // A one-line message to the user.
     virtual void message(const QString& text) = 0;
 
-    // The construction under way, in drawing coordinates, drawn in the dashed preview pen until
-    // it is replaced or cleared.
-    virtual void show_preview(const QPainterPath& path) = 0;
+    // The construction under way, in drawing coordinates, drawn in a dashed preview pen (the wide
+    // one by default) until it is replaced or cleared.
+    virtual void show_preview(const QPainterPath& path, PreviewPen pen) = 0;
+    void show_preview(const QPainterPath& path) { show_preview(path, PreviewPen::Wide); }
     virtual void clear_preview() = 0;
     virtual void show_dimension_tooltip(QPointF position, const QString& text) = 0;
     virtual void hide_dimension_tooltip() = 0;

@@ -1,7 +1,10 @@
 #include "tool_table.h"
 
+#include "tools/curve_tools.h"
 #include "tools/draw_tools.h"
+#include "tools/measure_tool.h"
 #include "tools/selection_tool.h"
+#include "tools/shape_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +24,15 @@ constexpr ToolInfo TOOLS[] = {
     {"freehand", "Dessin libre", {}, "freehand", "DL LIBRE", "Dessin libre", F::drawing, M::drawing},
     {"polyline", "Polyligne", {}, "polyline", "P PL POLYLINE POLYLIGNE", "Polyligne", F::drawing, M::drawing,
      make_tool<PolylineTool>},
-    {"rectangle", "Rectangle", {}, "rectangle", "R RECT RECTANGLE", "Rectangle", F::drawing, M::drawing},
-    {"circle", "Cercle (centre, rayon)", {}, "circle_center", "C CIRCLE CERCLE", "Cercle", F::drawing, M::drawing},
-    {"arc", "Arc", {}, "arc", "A ARC", "Arc", F::drawing, M::drawing},
-    {"ellipse", "Ellipse", {}, "ellipse", "EL ELLIPSE", "Ellipse", F::drawing, M::drawing},
-    {"spline", "Courbe", {}, "spline", "SPL COURBE", "Courbe", F::drawing, M::drawing},
-    {"point", "Point", {}, "point", "PT POINT", "Point", F::drawing, M::drawing},
+    {"rectangle", "Rectangle", {}, "rectangle", "R RECT RECTANGLE", "Rectangle", F::drawing, M::drawing,
+     make_tool<RectangleTool>},
+    {"circle", "Cercle (centre, rayon)", {}, "circle_center", "C CIRCLE CERCLE", "Cercle", F::drawing, M::drawing,
+     make_tool<CircleTool>},
+    {"arc", "Arc", {}, "arc", "A ARC", "Arc", F::drawing, M::drawing, make_tool<ArcTool>},
+    {"ellipse", "Ellipse", {}, "ellipse", "EL ELLIPSE", "Ellipse", F::drawing, M::drawing,
+     make_tool<EllipseTool>},
+    {"spline", "Courbe", {}, "spline", "SPL COURBE", "Courbe", F::drawing, M::drawing, make_tool<SplineTool>},
+    {"point", "Point", {}, "point", "PT POINT", "Point", F::drawing, M::drawing, make_tool<PointTool>},
     {"hatch", "Hachures", {}, "hatch", "H HATCH HACHURE", "Hachures", F::drawing, M::drawing},
     {"shape", "Formes prédéfinies", {}, "shape_rectangle", "SH FORME", "Formes prédéfinies", F::shapes, M::none},
     {"move", "Déplacer (sélection)", {}, "move", "M MOVE DEPLACER", "Déplacer", F::modification, M::modification},
@@ -47,7 +53,8 @@ constexpr ToolInfo TOOLS[] = {
      M::annotation},
     {"dim_angular", "Cotation angulaire", {}, "dimension", "DIMANG", "Cotation angulaire", F::annotation,
      M::annotation},
-    {"measure", "Mesurer", {}, "measure", "MES MESURE DIST", "Mesurer", F::measure_and_blocks, M::drawing},
+    {"measure", "Mesurer", {}, "measure", "MES MESURE DIST", "Mesurer", F::measure_and_blocks, M::drawing,
+     make_tool<MeasureTool>},
     {"insert_block", "Insérer un bloc", {}, "block", "IB BLOC", "Insérer un bloc", F::measure_and_blocks, M::none},
     // Started from the File menu and the Insert menu; neither has a button.
     {"print_area", "Définir la zone d'impression", {}, {}, "PA", "Zone d'impression", F::none, M::none},

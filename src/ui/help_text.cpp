@@ -12,6 +12,9 @@ namespace {
 
 // What a number typed while the tool waits stands for.
 constexpr std::pair<std::string_view, std::string_view> TYPED_VALUES[] = {
+    {"circle", "rayon (diamètre en 2 points)"},
+    {"arc", "angle inclus"},
+    {"ellipse", "demi petit axe"},
     {"rotate", "angle"},
     {"offset", "distance"},
     {"fillet", "rayon"},

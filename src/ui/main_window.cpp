@@ -199,7 +199,10 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
     }
     BaseTool* tool = it->second.get();
     if (active_tool == tool_name && current_tool == tool) {
-        if (sub_mode) active_sub_mode = sub_mode;
+        if (sub_mode) {
+            tool->set_sub_mode(*sub_mode);
+            active_sub_mode = sub_mode;
+        }
         update_check_marks();
         return;
     }
@@ -209,6 +212,7 @@ void MainWindow::set_active_tool(const QString& tool_name, const std::optional<Q
     current_tool = tool;
     if (tool_name != "selection") last_command = std::make_pair(tool_name, sub_mode);
     canvas->set_tool(tool);
+    if (sub_mode) tool->set_sub_mode(*sub_mode);
     tool->activate();
     update_check_marks();
     canvas->setFocus();

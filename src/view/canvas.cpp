@@ -97,15 +97,16 @@ void Canvas::clear_preview()
     tool_preview = nullptr;
 }
 
-void Canvas::show_preview(const QPainterPath& path)
+void Canvas::show_preview(const QPainterPath& path, PreviewPen pen)
 {
+    QPen dashed(get_preview_color(), pen == PreviewPen::Wide ? 2 : 1, Qt::DashLine);
+    dashed.setCosmetic(true);
     if (!tool_preview) {
-        QPen pen(get_preview_color(), 2, Qt::DashLine);
-        pen.setCosmetic(true);
-        tool_preview = scene->addPath(path, pen);
+        tool_preview = scene->addPath(path, dashed);
         tool_preview->setZValue(900);
         return;
     }
+    if (tool_preview->pen() != dashed) tool_preview->setPen(dashed);
     tool_preview->setPath(path);
 }
 
@@ -238,16 +239,7 @@ QString Canvas::format_length(double length) const
 
 QString Canvas::format_dimensions(double w, double h) const
 {
-    const QString longest = document->format_length(std::max(std::abs(w), std::abs(h)));
-    const QString unit = longest.mid(longest.lastIndexOf(' ') + 1);
-    struct Row { const char* unit; double factor; int decimals; };
-    static constexpr Row rows[] = {{"mm", 1000, 1}, {"cm", 100, 1}, {"m", 1, 2}, {"km", 0.001, 3}};
-    for (const Row& r : rows) {
-        if (unit != QLatin1String(r.unit)) continue;
-        auto text = [&](double v) { return QString::asprintf("%.*f", r.decimals, document->to_metres(v) * r.factor); };
-        return text(w) + " x " + text(h) + " " + unit;
-    }
-    return QString::asprintf("%.2f x %.2f u", w, h);
+    return korvel::format_dimensions(w, h, document->units());
 }
 
 QColor Canvas::get_preview_color() const

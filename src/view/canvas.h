@@ -101,7 +101,8 @@ public:
     // The tool's context.
     void add_command(std::unique_ptr<Command> command) override;
     void message(const QString& text) override { print_msg(text); }
-    void show_preview(const QPainterPath& path) override;
+    void show_preview(const QPainterPath& path, PreviewPen pen) override;
+    using ToolContext::show_preview;
     void clear_preview() override;
     void show_dimension_tooltip(QPointF position, const QString& text) override;
     void hide_dimension_tooltip() override;

@@ -3,6 +3,8 @@
 #include "core/document.h"
 #include "dxf/entities.h"
 
+#include <cmath>
+
 namespace korvel::test {
 
 std::vector<QLineF> lines(const Document& d)
@@ -27,6 +29,22 @@ std::vector<Polyline> polylines(const Document& d)
         p.closed = dxf::is_closed(*e);
         out.push_back(std::move(p));
     }
+    return out;
+}
+
+QPointF point_of(const dxf::Entity* e, int code)
+{
+    const dxf::Vec3 p = e->get_point(code).value_or(dxf::Vec3{});
+    return {p.x, p.y};
+}
+
+double real_of(const dxf::Entity* e, int code) { return e->get_real(code).value_or(std::nan("")); }
+
+std::vector<const dxf::Entity*> entities_of(const Document& d, std::string_view type)
+{
+    std::vector<const dxf::Entity*> out;
+    for (const dxf::Entity* e : d.modelspace().entities())
+        if (e->type() == type) out.push_back(e);
     return out;
 }
 

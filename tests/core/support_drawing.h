@@ -4,7 +4,10 @@
 #include <QLineF>
 #include <QPointF>
 
+#include <string_view>
 #include <vector>
+
+namespace dxf { class Entity; }
 
 namespace korvel {
 class Document;
@@ -18,5 +21,10 @@ struct Polyline {
 };
 std::vector<QLineF> lines(const Document& d);
 std::vector<Polyline> polylines(const Document& d);
+// A point (x, y) and a real of an entity by group code; (0, 0) and NaN when it has none.
+QPointF point_of(const dxf::Entity* e, int code);
+double real_of(const dxf::Entity* e, int code);
+// The model space's entities of one DXF type, in drawing order.
+std::vector<const dxf::Entity*> entities_of(const Document& d, std::string_view type);
 
 }  // namespace korvel::test

@@ -204,6 +204,18 @@ std::vector<Case> cases()
          {}, QPointF(400, 0), "endpoint"},
         {"line five levels deep", [](Document& d) { return Entities{nested_line(d, 5)}; }, {501, 1}, {"endpoint"},
          {}, {}, {}},
+        {"ellipse centre", [](Document& d) { return Entities{d.add_ellipse({0, 0}, {20, 0}, 0.5)}; }, {1, 1},
+         {"center"}, {}, QPointF(0, 0), "center"},
+        {"ellipse: end of its minor axis", [](Document& d) { return Entities{d.add_ellipse({0, 0}, {40, 0}, 0.5)}; },
+         {1, 19}, ALL, {}, QPointF(0, 20), "quadrant"},
+        {"half ellipse: no axis end outside its range",
+         [](Document& d) { return Entities{d.add_ellipse({0, 0}, {20, 0}, 0.5, 0, M_PI)}; }, {1, -9}, {"quadrant"},
+         {}, {}, {}},
+        {"half ellipse: its ends", [](Document& d) { return Entities{d.add_ellipse({0, 0}, {20, 0}, 0.5, 0, M_PI)}; },
+         {-19, 1}, {"endpoint"}, {}, QPointF(-20, 0), "endpoint"},
+        {"curve through points: its ends",
+         [](Document& d) { return Entities{d.add_spline({{0, 0}, {10, 10}, {20, 0}})}; }, {19, 1}, ALL, {},
+         QPointF(20, 0), "endpoint"},
         {"unreadable entity is skipped",
          [](Document& d) {
              dxf::Entity* broken = d.add_line({0, 0}, {100, 0});

@@ -40,6 +40,37 @@ private slots:
         QCOMPARE(korvel::format_length(value, units, decimals), expected);
     }
 
+    void format_area_data()
+    {
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("m2") << 6.0 << 6 << QString::fromUtf8("6.000 m²");
+        QTest::newRow("half a square metre in cm2") << 0.5 << 6 << QString::fromUtf8("5000.0 cm²");
+        QTest::newRow("a 7 cm square in cm2, as its sides read") << 0.0049 << 6 << QString::fromUtf8("49.0 cm²");
+        QTest::newRow("below a square centimetre in mm2") << 0.00005 << 6 << QString::fromUtf8("50.0 mm²");
+        QTest::newRow("exactly 1 m2") << 1.0 << 6 << QString::fromUtf8("1.000 m²");
+        QTest::newRow("km2") << 2.5e6 << 6 << QString::fromUtf8("2.500 km²");
+        QTest::newRow("mm drawing: factor squared") << 6e6 << 4 << QString::fromUtf8("6.000 m²");
+        QTest::newRow("cm drawing") << 2500.0 << 5 << QString::fromUtf8("2500.0 cm²");
+        QTest::newRow("unitless") << 6.0 << 0 << QString::fromUtf8("6.000 u²");
+        QTest::newRow("absolute value") << -6.0 << 6 << QString::fromUtf8("6.000 m²");
+    }
+    void format_area()
+    {
+        QFETCH(double, area);
+        QFETCH(int, units);
+        QFETCH(QString, expected);
+        QCOMPARE(korvel::format_area(area, units), expected);
+    }
+
+    void format_dimensions_in_the_larger_side_unit()
+    {
+        QCOMPARE(korvel::format_dimensions(2400, 300, 4), QString("2.40 x 0.30 m"));
+        QCOMPARE(korvel::format_dimensions(0.08, 0.12, 6), QString("8.0 x 12.0 cm"));
+        QCOMPARE(korvel::format_dimensions(3, 1.5, 0), QString("3.00 x 1.50 u"));
+    }
+
     void no_value_is_empty() { QCOMPARE(korvel::format_length(std::nullopt, 6), QString()); }
 
     void factors_and_labels()

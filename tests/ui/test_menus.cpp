@@ -275,8 +275,8 @@ private slots:
         MainWindow w;
         QAction* line = entry(menu(w, "Outils", "Dessin"), "Ligne");
         QAction* polyline = entry(menu(w, "Outils", "Dessin"), "Polyligne");
-        QAction* arc = entry(menu(w, "Outils", "Dessin"), "Arc");
-        QVERIFY(line && polyline && arc);
+        QAction* hatch = entry(menu(w, "Outils", "Dessin"), "Hachures");
+        QVERIFY(line && polyline && hatch);
         QCOMPARE(line->toolTip(), u("Ligne — commande : L"));
         QCOMPARE(entry(menu(w, "Outils", "Modification"), "Déplacer / point de référence")->toolTip(),
                  u("Déplacer / point de référence — commande : MR"));
@@ -293,8 +293,8 @@ private slots:
                 QCOMPARE(a->isEnabled(), w.tools.count(name) == 1);
             }
         QCOMPARE(count, std::size_t(26));
-        QVERIFY(!arc->isEnabled());
-        QCOMPARE(w.tool_actions.at("arc"), std::vector<QAction*>{arc});
+        QVERIFY(!hatch->isEnabled());
+        QCOMPARE(w.tool_actions.at("hatch"), std::vector<QAction*>{hatch});
 
         w.set_active_tool("line");
         QVERIFY(line->isChecked() && !polyline->isChecked());
@@ -456,8 +456,9 @@ private slots:
         QVERIFY(text.contains("<i>Lissage</i>"));
         QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
         QVERIFY(text.contains("<tt>@3,0</tt> point relatif"));
-        QVERIFY(text.contains(u("Un nombre tapé sert aussi de valeur à l'outil : angle pour Tourner, distance pour "
-                                "Décaler, rayon pour Raccord, facteur pour Échelle.<br>")));
+        QVERIFY(text.contains(u("Un nombre tapé sert aussi de valeur à l'outil : rayon (diamètre en 2 points) pour "
+                                "Cercle, angle inclus pour Arc, demi petit axe pour Ellipse, angle pour Tourner, "
+                                "distance pour Décaler, rayon pour Raccord, facteur pour Échelle.<br>")));
     }
 
     // The tips of a tool are given only once the tool exists.
