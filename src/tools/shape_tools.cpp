@@ -79,6 +79,17 @@ void CircleTool::mouseMoveEvent(const ToolEvent& event)
 
 bool CircleTool::handle_command(const QString& text)
 {
+    // The mode can also be chosen from the keyboard, as with the panel's buttons: a point already
+    // given is kept.
+    const QString keyword = text.trimmed().toUpper();
+    if (keyword == "2P" || keyword == "CR") {
+        set_mode(keyword == "2P" ? "2points" : CENTER_RADIUS);
+        message(by_center() ? (p1 ? "Cercle (Centre, Rayon) : specifiez le second point."
+                                  : "Cercle (Centre, Rayon) : specifiez le centre.")
+                            : (p1 ? "Cercle (2 Points) : specifiez le second point."
+                                  : "Cercle (2 Points) : specifiez le premier point."));
+        return true;
+    }
     const std::optional<double> value = p1 ? parse_value(text) : std::nullopt;
     if (!value) return BaseTool::handle_command(text);
     if (by_center()) {

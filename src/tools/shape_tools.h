@@ -23,7 +23,8 @@ public:
     void mouseMoveEvent(const ToolEvent& event) override;
     bool keyPressEvent(QKeyEvent* event) override;
     bool cancel() override;
-    // With a first point, a number is the radius (the diameter in the two-point mode).
+    // "2P" and "CR" choose the mode; with a first point, a number is the radius (the diameter in
+    // the two-point mode).
     bool handle_command(const QString& text) override;
 
 private:

@@ -63,6 +63,8 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
         "<tt>12.5,4</tt> point absolu · <tt>@3,0</tt> point relatif · <tt>5&lt;45</tt> polaire · "
         "<tt>5</tt> distance dans la direction du curseur<br>");
     text += typed_values(has_tool);
+    if (has_tool("circle"))
+        text += QString::fromUtf8("Cercle : <tt>2P</tt> par deux points d'un diamètre, <tt>CR</tt> par centre et rayon.<br>");
     text += QString::fromUtf8(
         "<br>"
         "<b>Aides au dessin</b> (barre d'état, en bas)<br>"

@@ -95,6 +95,24 @@ private slots:
         QVERIFY(near(real_of(only("CIRCLE"), 40), 2));
     }
 
+    void circle_mode_typed()
+    {
+        CircleTool tool(context.get());
+        tool.activate();
+        QVERIFY(tool.handle_command(" 2p "));
+        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : specifiez le premier point."));
+        tool.mousePressEvent(press({0, 0}));
+        QVERIFY(tool.handle_command("CR"));
+        QCOMPARE(context->messages.last(), QString("Cercle (Centre, Rayon) : specifiez le second point."));
+        tool.mousePressEvent(press({0, 3}));
+        QVERIFY(near(point_of(only("CIRCLE"), 10), QPointF(0, 0)));
+        QVERIFY(near(real_of(only("CIRCLE"), 40), 3));
+        QVERIFY(tool.handle_command("2P"));
+        tool.deactivate();
+        tool.activate();
+        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : specifiez le premier point."));
+    }
+
     void circle_typed_values_data()
     {
         QTest::addColumn<QString>("mode");
