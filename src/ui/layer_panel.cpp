@@ -50,6 +50,8 @@ LayerPanel::LayerPanel(MainWindow* main_window)
     for (int c = COLOR; c < COLUMN_COUNT; ++c)
         table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     table->verticalHeader()->hide();
+    // Room for names beside the five narrow columns.
+    setMinimumWidth(360);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
 
@@ -132,6 +134,8 @@ QString LayerPanel::fill_row(int row, const dxf::Entity& record)
     }
     QTableWidgetItem* swatch = item(COLOR, plain);
     swatch->setBackground(theme::aci_to_qcolor(int(color)));
+    // Also as the cell's icon, which the selection's highlight does not cover.
+    swatch->setData(Qt::DecorationRole, theme::aci_to_qcolor(int(color)));
     swatch->setToolTip(QStringLiteral("Couleur %1").arg(std::llabs(color)));
     for (const auto& [column, text] :
          {std::pair{LINEWEIGHT, lineweight_label(lineweight)},

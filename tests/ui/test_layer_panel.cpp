@@ -86,6 +86,7 @@ private slots:
         murs->set_int(370, 15, "AcDbLayerTableRecord");
         murs->set_str(6, "Dashed", "AcDbLayerTableRecord");
         s.doc.dxf_doc().layers()->get("Vide")->set_int(370, -2, "AcDbLayerTableRecord");
+        s.doc.dxf_doc().layers()->get("Vide")->set_int(62, -7, "AcDbLayerTableRecord");
         s.w.refresh_layers();
         QCOMPARE(s.panel.table->columnCount(), 6);
         QStringList headers;
@@ -100,7 +101,8 @@ private slots:
         QCOMPARE(s.cell("Murs", LayerPanel::LINETYPE)->text(), QStringLiteral("Dashed"));
         QCOMPARE(s.cell("Murs", LayerPanel::VISIBLE)->checkState(), Qt::Unchecked);
         QCOMPARE(s.cell("Murs", LayerPanel::LOCKED)->checkState(), Qt::Checked);
-        QCOMPARE(s.cell("Vide", LayerPanel::VISIBLE)->checkState(), Qt::Checked);
+        QCOMPARE(s.cell("Vide", LayerPanel::VISIBLE)->checkState(), Qt::Unchecked);
+        QCOMPARE(s.cell("Vide", LayerPanel::COLOR)->background().color(), theme::aci_to_qcolor(7));
         QVERIFY(!(s.cell("0", LayerPanel::NAME)->flags() & Qt::ItemIsEditable));
         QVERIFY(s.cell("Murs", LayerPanel::NAME)->flags() & Qt::ItemIsEditable);
         QVERIFY(s.cell("0", LayerPanel::NAME)->font().bold());
