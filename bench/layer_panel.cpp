@@ -116,12 +116,13 @@ int main(int argc, char** argv)
                 w.document->modelspace().entities().size(), int(w.layer_panel->table->rowCount()),
                 korvel::entities_on_layer(*w.document, big), qPrintable(big), image.width(), image.height());
 
-    // The table filled, laid out and painted.
+    // A panel made and filled from the drawing, laid out and painted.
     double fill = 1e9, fill_cpu = 1e9;
     for (int i = 0; i < 5; ++i) {
         fill = std::min(fill, ms_of([&] {
-            w.layer_panel->refresh_layers();
-            w.layer_panel->grab();
+            korvel::LayerPanel panel(&w);
+            panel.resize(w.layer_panel->size());
+            panel.grab();
         }));
         fill_cpu = std::min(fill_cpu, last_cpu_ms);
     }

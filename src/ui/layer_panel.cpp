@@ -48,7 +48,7 @@ LayerPanel::LayerPanel(MainWindow* main_window)
                                       QStringLiteral("Type"), QStringLiteral("Vis"), QStringLiteral("Verr")});
     table->horizontalHeader()->setSectionResizeMode(NAME, QHeaderView::Stretch);
     for (int c = COLOR; c < COLUMN_COUNT; ++c)
-        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
     table->verticalHeader()->hide();
     // Room for names beside the five narrow columns.
     setMinimumWidth(360);
@@ -89,16 +89,31 @@ void LayerPanel::refresh_layers()
     {
         const QSignalBlocker quiet(table);
         const dxf::Table* layers = document_->dxf_doc().layers();
-        // Made anew: writing over the cells of a long table one by one costs far more.
-        table->setRowCount(0);
-        table->setRowCount(layers ? int(layers->records().size()) : 0);
+        const int count = layers ? int(layers->records().size()) : 0;
+        // With as many layers as rows, only the rows whose layer changed are made again (a
+        // change to one layer of a long list); otherwise the whole table is.
+        const bool anew = count != table->rowCount();
+        if (anew) {
+            table->setRowCount(0);
+            table->setRowCount(count);
+        }
         int keep = -1, row = 0;
         if (layers)
             for (const dxf::Entity* record : layers->records()) {
-                const QString name = fill_row(row, *record);
-                if (!former_name.isEmpty() && name == former_name) keep = row;
+                const QString seen = row_signature(*record);
+                QTableWidgetItem* name_item = table->item(row, NAME);
+                if (!name_item || name_item->data(SIGNATURE_ROLE).toString() != seen) {
+                    fill_row(row, *record);
+                    table->item(row, NAME)->setData(SIGNATURE_ROLE, seen);
+                    if (!anew) widen_to(row);
+                }
+                if (!former_name.isEmpty() && row_name(row) == former_name) keep = row;
                 ++row;
             }
+        // Sized to their contents once for the whole table: kept sized to it, a column would
+        // measure every row at each change of a cell.
+        if (anew)
+            for (int c = COLOR; c < COLUMN_COUNT; ++c) table->resizeColumnToContents(c);
         if (keep < 0 && former_row < table->rowCount()) keep = former_row;
         // The user's place in a long list stays where it was.
         if (top_row >= 0 && top_row < table->rowCount())
@@ -106,6 +121,27 @@ void LayerPanel::refresh_layers()
         if (keep >= 0) table->setCurrentCell(keep, NAME);
     }
     refresh_toolbar_list();
+}
+
+void LayerPanel::widen_to(int row)
+{
+    for (int c = COLOR; c < COLUMN_COUNT; ++c) {
+        const int wanted = table->sizeHintForIndex(table->model()->index(row, c)).width();
+        if (wanted > table->columnWidth(c)) table->setColumnWidth(c, wanted);
+    }
+}
+
+QString LayerPanel::row_signature(const dxf::Entity& record) const
+{
+    const QString name = text_of(record.get_str(2).value_or(""));
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        .arg(name)
+        .arg(record.get_int(62).value_or(LAYER_DEFAULTS.color))
+        .arg(record.get_int(70).value_or(LAYER_DEFAULTS.flags))
+        .arg(record.get_int(370).value_or(LAYER_DEFAULTS.lineweight))
+        .arg(text_of(record.get_str(6).value_or("")))
+        .arg(same_name(name, document_->active_layer))
+        .arg(theme::current_name());
 }
 
 QString LayerPanel::fill_row(int row, const dxf::Entity& record)
@@ -245,6 +281,11 @@ void LayerPanel::on_item_changed(QTableWidgetItem* item)
     if (name.isEmpty()) return;
     const bool checked = item->checkState() == Qt::Checked;
     const QString edited = item->text();
+    // The row shows the user's edit, not the layer: it is made again at the next refresh.
+    {
+        const QSignalBlocker quiet(table);
+        table->item(row, NAME)->setData(SIGNATURE_ROLE, QString());
+    }
     {
         const QScopedValueRollback handling(handling_edit_, true);
         if (column == NAME) rename_layer(name, edited);

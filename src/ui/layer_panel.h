@@ -43,6 +43,8 @@ public:
     enum Column { NAME, COLOR, LINEWEIGHT, LINETYPE, VISIBLE, LOCKED, COLUMN_COUNT };
     // The name a row had when the table was built, kept in its name cell.
     static constexpr int NAME_ROLE = Qt::UserRole;
+    // What the row was made from, kept in its name cell: a row whose layer reads the same is kept.
+    static constexpr int SIGNATURE_ROLE = Qt::UserRole + 1;
 
     explicit LayerPanel(MainWindow* main_window);
 
@@ -62,7 +64,10 @@ public:
 private:
     void on_cell_double_clicked(int row, int column);
     void on_item_changed(QTableWidgetItem* item);
-    // Fills the empty row with the layer; returns the layer's name.
+    QString row_signature(const dxf::Entity& record) const;
+    // Widens the narrow columns that the row's cells no longer fit in.
+    void widen_to(int row);
+    // Fills the row with the layer, in cells made anew; returns the layer's name.
     QString fill_row(int row, const dxf::Entity& record);
     // The layer's name in the row's name cell as built; empty when there is none.
     QString row_name(int row) const;
