@@ -3,6 +3,7 @@
 #include "busy_progress.h"
 #include "view/canvas.h"
 #include "command_line.h"
+#include "layer_panel.h"
 #include "status_bar.h"
 #include "stylesheet.h"
 #include "view/theme.h"
@@ -140,7 +141,8 @@ void MainWindow::create_docks()
         return d;
     };
     property_dock = dock(QString::fromUtf8("Propriétés"), "property_dock", Qt::RightDockWidgetArea);
-    layer_dock = dock("Calques", "layer_dock", Qt::RightDockWidgetArea);
+    layer_panel = new LayerPanel(this);
+    layer_dock = dock("Calques", "layer_dock", Qt::RightDockWidgetArea, layer_panel);
     library_dock = dock(QString::fromUtf8("Bibliothèque"), "library_dock", Qt::RightDockWidgetArea);
     tabifyDockWidget(library_dock, layer_dock);
     layer_dock->raise();
@@ -285,15 +287,7 @@ void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
 
 void MainWindow::refresh_layers()
 {
-    // The toolbar's list of layers.
-    if (!active_layer_combo) return;
-    const QSignalBlocker quiet(active_layer_combo);
-    active_layer_combo->clear();
-    if (const dxf::Table* table = document->dxf_doc().table("LAYER"))
-        for (const dxf::Entity* record : table->records())
-            if (const auto name = record->get_str(2); name && record->alive())
-                active_layer_combo->addItem(QString::fromUtf8(name->data(), qsizetype(name->size())));
-    active_layer_combo->setCurrentIndex(active_layer_combo->findText(document->active_layer));
+    if (layer_panel) layer_panel->refresh_layers();
 }
 
 void MainWindow::apply_preferences()
@@ -310,6 +304,7 @@ void MainWindow::set_canvas_theme(const QString& name)
 {
     canvas->set_theme(name);
     canvas->update_styles();
+    refresh_layers();
     const QString current = theme::current_name();
     if (theme_group)
         for (QAction* a : theme_group->actions()) a->setChecked(a->data().toString() == current);
@@ -338,8 +333,7 @@ void MainWindow::on_document_loaded()
 void MainWindow::on_layers_changed()
 {
     refresh_layers();
-    canvas->update_styles();
-    canvas->update_layer_states();
+    canvas->on_layers_changed();
 }
 
 void MainWindow::on_units_changed()

@@ -31,6 +31,7 @@ class CommandLine;
 class DXFHandler;
 class Document;
 class HistoryManager;
+class LayerPanel;
 class StatusBar;
 enum class DrawingAid;
 
@@ -57,6 +58,7 @@ public:
     QDockWidget* library_dock = nullptr;
     QDockWidget* command_dock = nullptr;
     QDockWidget* tool_dock = nullptr;
+    LayerPanel* layer_panel = nullptr;
 
     std::map<QString, std::unique_ptr<BaseTool>> tools;
     std::optional<QString> active_tool;

@@ -48,6 +48,7 @@ Canvas::Canvas(Document* doc, QWidget* parent)
     apply_snap_settings();
     setBackgroundBrush(theme::color("background"));
     create_overlays();
+    layer_looks_.reset(document->dxf_doc());
     connect(document, &Document::entity_added, this, &Canvas::on_entity_added);
     connect(document, &Document::entity_removed, this, &Canvas::on_entity_removed);
     connect(document, &Document::entity_modified, this, &Canvas::on_entity_modified);
@@ -184,6 +185,7 @@ void Canvas::on_document_loaded()
     create_overlays();
     snapping_engine.document = document;
     populate_scene();
+    layer_looks_.reset(document->dxf_doc());
 }
 
 std::vector<QGraphicsItem*> Canvas::overlay_items() const

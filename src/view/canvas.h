@@ -26,6 +26,7 @@
 #include <QPen>
 
 #include "entity_style.h"
+#include "layer_looks.h"
 
 class QGraphicsItem;
 class QGraphicsLineItem;
@@ -194,6 +195,9 @@ public:
                        std::optional<double> px_per_mm = std::nullopt);
     void apply_layer_state(dxf::Entity* entity, QGraphicsItem* item) const;
     void update_layer_states();
+    // After a change of the layer table: restyles, shows or hides only the items of the layers
+    // that changed.
+    void on_layers_changed();
 
 public slots:
     void on_entity_added(dxf::Entity* entity);
@@ -283,6 +287,7 @@ private:
     bool centred_ = false;
     // The mode whose label the snap label holds (empty: none yet, or stale colours).
     QString snap_label_mode_;
+    LayerLooks layer_looks_;
 };
 
 }  // namespace korvel

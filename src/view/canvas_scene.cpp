@@ -292,6 +292,7 @@ void Canvas::update_styles(std::optional<double> export_auto_width_px, std::opti
     lineweight_px_per_mm = px_per_mm && *px_per_mm != 0 ? *px_per_mm : SCREEN_PX_PER_MM;
     settle_scene();
     const BatchRepaint batch(viewport());
+    const EntityLayer::Batch quiet(entity_layer(scene));
     highlighted_.clear();
     PenCache pens;
     LayerCache layers;
@@ -309,9 +310,59 @@ void Canvas::update_layer_states()
 {
     settle_scene();
     const BatchRepaint batch(viewport());
+    const EntityLayer::Batch quiet(entity_layer(scene));
     LayerCache layers;
     for (const auto& [entity, item] : items_map)
         if (entity->alive()) korvel::apply_layer_state(*entity, item, &layers);
+}
+
+void Canvas::on_layers_changed()
+{
+    const LayerLooks::Changes changes = layer_looks_.update(document->dxf_doc());
+    if (changes.empty()) return;
+    if (changes.all) {
+        update_styles();
+        update_layer_states();
+        return;
+    }
+    settle_scene();
+    // The state each changed layer gives its items, read once: shown unless off, selectable
+    // unless locked. A layer no longer in the table leaves its items as they are.
+    struct State {
+        std::string_view name;
+        std::optional<std::pair<bool, bool>> shown_selectable;
+    };
+    std::vector<State> states;
+    for (const std::string& name : changes.state) {
+        const dxf::Table* table = document->dxf_doc().layers();
+        const dxf::Entity* record = table ? table->get(name) : nullptr;
+        states.push_back({name, record ? std::optional(std::pair(record->get_int(62).value_or(7) >= 0,
+                                                                 (record->get_int(70).value_or(0) & 4) == 0))
+                                       : std::nullopt});
+    }
+    auto restyled = [&](std::string_view layer) {
+        return std::any_of(changes.restyle.begin(), changes.restyle.end(),
+                           [&](const std::string& n) { return dxf::iequals(n, layer); });
+    };
+    const BatchRepaint batch(viewport());
+    const EntityLayer::Batch quiet(entity_layer(scene));
+    PenCache pens;
+    LayerCache layers;
+    const StyleOptions options{lineweight_px_per_mm, std::nullopt, &pens, &layers};
+    for (const auto& [entity, item] : items_map) {
+        if (!entity->alive()) continue;
+        const std::string_view layer = entity->layer();
+        if (restyled(layer)) {
+            // The selection and the hover colour are put back over the layer's.
+            if (item->isSelected() || entity == hovered_) restyle(entity);
+            else korvel::apply_style(item, *entity, options);
+        }
+        for (const State& state : states)
+            if (state.shown_selectable && dxf::iequals(state.name, layer)) {
+                item->setVisible(state.shown_selectable->first);
+                item->setFlag(QGraphicsItem::ItemIsSelectable, state.shown_selectable->second);
+            }
+    }
 }
 
 }  // namespace korvel

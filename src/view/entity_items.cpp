@@ -34,9 +34,13 @@ void repaint_item(const QGraphicsItem* item)
 {
     if (!item || !item->scene()) return;
     const QGraphicsItem* top = entity_top(item);
+    auto* scene = dynamic_cast<EntityScene*>(top->scene());
+    if (scene && scene->layer().batching()) {
+        scene->layer().changed(top, {});
+        return;
+    }
     const QRectF area = top->sceneBoundingRect();
-    if (auto* scene = dynamic_cast<EntityScene*>(top->scene()); scene && scene->layer().contains(top))
-        scene->layer().changed(top, area);
+    if (scene && scene->layer().contains(top)) scene->layer().changed(top, area);
     for (QGraphicsView* view : top->scene()->views()) {
         // Clipped in floating point first: far outside the view the pixels would not fit an int.
         const QRectF viewport = QRectF(view->viewport()->rect()).adjusted(-8, -8, 8, 8);

@@ -73,6 +73,26 @@ public:
     void changed(const QGraphicsItem* item, const QRectF& scene_rect);
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
 
+    // While many items change at once (a layer hidden, restyled): each change only forgets what
+    // was kept of the item, and the whole image is painted again at the end, instead of each
+    // change working out the rectangle it dirties.
+    class Batch {
+    public:
+        explicit Batch(EntityLayer& layer) : layer_(layer), was_(layer.batching_) { layer.batching_ = true; }
+        ~Batch()
+        {
+            layer_.batching_ = was_;
+            layer_.invalidate();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        EntityLayer& layer_;
+        bool was_;
+    };
+    bool batching() const { return batching_; }
+
 private:
     // What a paint draws, decided on the caller's thread so that drawing reads the items only:
     // the items to draw bottom first, as dots or as themselves.
@@ -140,6 +160,7 @@ private:
     bool all_dirty_ = true;
     std::unique_ptr<SideThread> side_;
     bool no_side_ = false;
+    bool batching_ = false;
 };
 
 // The parent of every entity item in the scene. Its bounds are empty and it clips its children to

@@ -125,8 +125,9 @@ QString css(std::string_view key)
 
 QColor aci_to_qcolor(int aci)
 {
+    if (aci < 0) aci = -aci;
     if (aci == 256 || aci == 0 || aci == 7) return color("entity_default");
-    const auto rgb = aci_rgb(aci < 0 ? -aci : aci);
+    const auto rgb = aci_rgb(aci);
     return rgb ? QColor(*rgb) : color("entity_default");
 }
 

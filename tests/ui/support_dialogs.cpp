@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace korvel::test {
 
@@ -24,6 +26,18 @@ ModalScript& ModalScript::box(QMessageBox::StandardButton button)
     return *this;
 }
 
+ModalScript& ModalScript::input(const QString& value)
+{
+    steps_.emplace_back(Input{value});
+    return *this;
+}
+
+ModalScript& ModalScript::color(const QColor& color)
+{
+    steps_.emplace_back(color);
+    return *this;
+}
+
 void ModalScript::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -33,7 +47,7 @@ void ModalScript::poll()
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) return;
         ++next_;
-        seen.push_back({dialog->windowTitle(), dialog->nameFilters().join(";"), dialog->directory().absolutePath()});
+        seen.push_back({dialog->windowTitle(), dialog->nameFilters().join(";"), dialog->directory().absolutePath(), {}, {}});
         if (f->path.isEmpty()) {
             dialog->reject();
         } else {
@@ -43,10 +57,36 @@ void ModalScript::poll()
         }
         return;
     }
+    if (const auto* in = std::get_if<Input>(&step)) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        if (!dialog) return;
+        ++next_;
+        seen.push_back({dialog->windowTitle(), dialog->labelText(), {}, dialog->comboBoxItems(), dialog->textValue()});
+        if (in->value.isNull()) {
+            dialog->reject();
+        } else {
+            dialog->setTextValue(in->value);
+            dialog->accept();
+        }
+        return;
+    }
+    if (const auto* c = std::get_if<QColor>(&step)) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        if (!dialog) return;
+        ++next_;
+        seen.push_back({dialog->windowTitle(), {}, {}, {}, dialog->currentColor().name()});
+        if (c->isValid()) {
+            dialog->setCurrentColor(*c);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        return;
+    }
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return;
     ++next_;
-    seen.push_back({box->windowTitle(), box->text(), {}});
+    seen.push_back({box->windowTitle(), box->text(), {}, {}, {}});
     if (QAbstractButton* b = box->button(std::get<QMessageBox::StandardButton>(step))) b->click();
     else box->reject();
 }
