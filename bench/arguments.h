@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace bench_args {
@@ -27,6 +28,20 @@ inline std::optional<long long> count(std::string_view text)
         n = n * 10 + (c - '0');
     }
     return n > 0 ? std::optional(n) : std::nullopt;
+}
+
+// The one optional argument of a program timing a plan of N entities: N, or the exit code of a
+// refusal.
+inline std::optional<int> entity_count(int argc, char** argv, std::string_view program, const char* usage,
+                                       std::size_t& n)
+{
+    if (argc > 2) return refuse(program, "un seul argument est attendu", usage);
+    if (argc == 2) {
+        const auto given = count(argv[1]);
+        if (!given) return refuse(program, std::string("nombre d'entités attendu, pas « ") + argv[1] + " »", usage);
+        n = std::size_t(*given);
+    }
+    return std::nullopt;
 }
 
 }  // namespace bench_args

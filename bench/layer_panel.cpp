@@ -4,6 +4,7 @@
 // and showing the large layer with the repaint of the view that follows, and renaming it and
 // undoing the rename, each with its repaint. The view after hiding is saved beside the plan as
 // a PNG to be looked at.
+#include "arguments.h"
 #include "plan.h"
 
 #include "core/document.h"
@@ -88,9 +89,11 @@ void paint(korvel::Canvas& canvas, QImage& image)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* usage = "layer_panel [N]   (N entités, 100000 par défaut)";
+    std::size_t count = 100000;
+    if (const auto refused = bench_args::entity_count(argc, argv, "layer_panel", usage, count)) return *refused;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::size_t count = argc > 1 ? std::size_t(std::atoll(argv[1])) : 100000;
     const QString path = QDir(QDir::tempPath()).filePath("plan-2000-calques.dxf");
     {
         auto d = plan::generate(count, dxf::R2018);

@@ -102,12 +102,7 @@ int main(int argc, char** argv)
 {
     constexpr const char* usage = "snap_move [N]   (N entités, 100000 par défaut)";
     std::size_t n = 100000;
-    if (argc > 2) return bench_args::refuse("snap_move", "un seul argument est attendu", usage);
-    if (argc == 2) {
-        const auto count = bench_args::count(argv[1]);
-        if (!count) return bench_args::refuse("snap_move", std::string("nombre d'entités attendu, pas « ") + argv[1] + " »", usage);
-        n = std::size_t(*count);
-    }
+    if (const auto refused = bench_args::entity_count(argc, argv, "snap_move", usage, n)) return *refused;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
