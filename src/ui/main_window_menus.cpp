@@ -4,6 +4,7 @@
 #include "view/canvas.h"
 #include "help_text.h"
 #include "icons.h"
+#include "layer_panel.h"
 #include "status_bar.h"
 #include "view/theme.h"
 
@@ -243,7 +244,10 @@ void MainWindow::create_toolbar()
     active_layer_combo->setMinimumWidth(140);
     active_layer_combo->setToolTip(utf8("Calque sur lequel les nouveaux objets sont créés"));
     connect(active_layer_combo, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        if (!name.isEmpty()) document->active_layer = name;
+        if (name.isEmpty()) return;
+        document->active_layer = name;
+        // Queued: the panel's refresh fills this list again, which it must not do inside its signal.
+        if (layer_panel) QMetaObject::invokeMethod(layer_panel, &LayerPanel::refresh_layers, Qt::QueuedConnection);
     });
     main_toolbar->addWidget(active_layer_combo);
 }

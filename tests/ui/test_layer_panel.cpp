@@ -239,6 +239,14 @@ private slots:
         QCOMPARE(s.w.active_layer_combo->currentText(), QStringLiteral("Toit"));
         QCOMPARE(s.w.last_message(), QStringLiteral("Calque courant : Toit"));
         QCOMPARE(s.steps(), steps);
+        // Chosen in the toolbar's list, the panel follows.
+        s.w.active_layer_combo->setCurrentText(QStringLiteral("Murs"));
+        QCOMPARE(s.doc.active_layer, QStringLiteral("Murs"));
+        QTRY_VERIFY(s.cell("Murs", LayerPanel::NAME)->font().bold());
+        QVERIFY(!s.cell("Toit", LayerPanel::NAME)->font().bold());
+        QCOMPARE(s.w.active_layer_combo->currentText(), QStringLiteral("Murs"));
+        s.w.active_layer_combo->setCurrentText(QStringLiteral("Toit"));
+        QTRY_VERIFY(s.cell("Toit", LayerPanel::NAME)->font().bold());
 
         s.pick("Vide");
         s.panel.delete_button->click();
