@@ -88,6 +88,7 @@ void Canvas::add_command(std::unique_ptr<Command> command)
 void Canvas::set_tool(BaseTool* tool)
 {
     clear_preview();
+    clear_ghost();
     current_tool = tool;
 }
 
@@ -172,6 +173,7 @@ void Canvas::on_document_loaded()
     entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
     tool_preview = nullptr;
+    ghost = nullptr;
     zoom_window_origin_.reset();
     print_area_item = nullptr;
     print_area_rect.reset();

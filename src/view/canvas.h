@@ -28,6 +28,7 @@
 #include "entity_style.h"
 
 class QGraphicsItem;
+class QGraphicsItemGroup;
 class QGraphicsLineItem;
 class QGraphicsPathItem;
 class QGraphicsRectItem;
@@ -109,6 +110,17 @@ public:
     void set_current_point(QPointF point) override { current_snap_pos = point; }
     void set_cursor(Qt::CursorShape shape) override;
     void set_rubber_band(RubberBand mode) override;
+    // The ghost of the modification tools (canvas_ghost.cpp). Beyond GHOST_LIMIT entities it shows
+    // the first ones and the frame of them all: building a ghost of a whole plan would cost more
+    // than the change itself.
+    static constexpr std::size_t GHOST_LIMIT = 2000;
+    void show_ghost(const std::vector<dxf::Entity*>& entities) override;
+    void place_ghost(const QTransform& placement) override;
+    void clear_ghost() override;
+    dxf::Entity* entity_under(QPointF point) const override { return entity_at(point, pick_tolerance_px); }
+    void set_entity_selected(dxf::Entity* entity, bool selected) override;
+    void clear_selection() override;
+    QGraphicsItemGroup* ghost = nullptr;
 
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
@@ -135,7 +147,7 @@ public:
     void stop_pan_mode();
     void escape();
     // The entities of the selected items, in the scene's order, when mapped and alive.
-    std::vector<dxf::Entity*> selected_entities() const;
+    std::vector<dxf::Entity*> selected_entities() const override;
     // Snap candidates: entities whose items' bounding rectangles meet the square of half-side
     // `radius` about the position, through the entity layer's grid, topmost first.
     std::vector<dxf::Entity*> nearby_entities(QPointF position, double radius) const;

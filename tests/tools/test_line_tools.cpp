@@ -3,6 +3,7 @@
 #include "core/support_drawing.h"
 #include "core/history.h"
 #include "tools/draw_tools.h"
+#include "tools/support_context.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -13,55 +14,10 @@
 
 using namespace korvel;
 using korvel::test::lines;
-
-namespace {
-
-// Keeps what the tools ask of their view, and runs their commands in a history of its own.
-class RecordingContext : public ToolContext {
-public:
-    explicit RecordingContext(Document* document) : ToolContext(document) {}
-
-    HistoryManager history;
-    QStringList messages;
-    QPainterPath preview;
-    std::optional<QString> tooltip;
-    QPointF cursor;
-    std::optional<QPointF> current_point;
-    QString requested_tool;
-
-    void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
-    void message(const QString& text) override { messages << text; }
-    void show_preview(const QPainterPath& path) override { preview = path; }
-    void clear_preview() override { preview = {}; }
-    void show_dimension_tooltip(QPointF, const QString& text) override { tooltip = text; }
-    void hide_dimension_tooltip() override { tooltip.reset(); }
-    QString format_length(double length) const override { return QString::number(length, 'f', 2); }
-    QPointF cursor_position() const override { return cursor; }
-    void set_current_point(QPointF point) override { current_point = point; }
-    void remember_tracking_point(std::optional<QPointF>) override {}
-    void set_cursor(Qt::CursorShape) override {}
-    void set_rubber_band(RubberBand) override {}
-    void set_active_tool(const QString& name) override { requested_tool = name; }
-};
-
-ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    return {at, at, Qt::LeftButton, Qt::LeftButton, modifiers, false};
-}
-
-ToolEvent move(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    return {at, at, Qt::NoButton, Qt::NoButton, modifiers, false};
-}
-
-bool key(BaseTool& tool, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent event(QEvent::KeyPress, k, modifiers);
-    event.ignore();
-    return tool.keyPressEvent(&event);
-}
-
-}  // namespace
+using korvel::test::RecordingContext;
+using korvel::test::press;
+using korvel::test::move;
+using korvel::test::key;
 
 class TestLineTools : public QObject {
     Q_OBJECT

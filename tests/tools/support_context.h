@@ -1,0 +1,63 @@
+// A tool's view for the tests of the tools: keeps what the tools ask of it, holds a selection
+// and a ghost, and runs their commands in a history of its own.
+#pragma once
+
+#include "core/history.h"
+#include "tools/base_tool.h"
+
+#include <QKeyEvent>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace korvel::test {
+
+class RecordingContext : public ToolContext {
+public:
+    explicit RecordingContext(Document* document) : ToolContext(document) {}
+
+    HistoryManager history;
+    QStringList messages;
+    QPainterPath preview;
+    std::optional<QString> tooltip;
+    QPointF cursor;
+    std::optional<QPointF> current_point;
+    QString requested_tool;
+    std::vector<dxf::Entity*> selection;
+    // What a click at a point designates.
+    std::map<std::pair<double, double>, dxf::Entity*> pickable;
+    // The ghost's entities and placement; none when no ghost is shown.
+    std::optional<std::vector<dxf::Entity*>> ghost;
+    QTransform ghost_placement;
+
+    void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
+    void message(const QString& text) override { messages << text; }
+    void show_preview(const QPainterPath& path) override { preview = path; }
+    void clear_preview() override { preview = {}; }
+    void show_dimension_tooltip(QPointF, const QString& text) override { tooltip = text; }
+    void hide_dimension_tooltip() override { tooltip.reset(); }
+    QString format_length(double length) const override { return QString::number(length, 'f', 2); }
+    QPointF cursor_position() const override { return cursor; }
+    void set_current_point(QPointF point) override { current_point = point; }
+    void remember_tracking_point(std::optional<QPointF>) override {}
+    void set_cursor(Qt::CursorShape) override {}
+    void set_rubber_band(RubberBand) override {}
+    void set_active_tool(const QString& name) override { requested_tool = name; }
+
+    std::vector<dxf::Entity*> selected_entities() const override { return selection; }
+    dxf::Entity* entity_under(QPointF point) const override;
+    void set_entity_selected(dxf::Entity* entity, bool selected) override;
+    void clear_selection() override { selection.clear(); }
+    void show_ghost(const std::vector<dxf::Entity*>& entities) override;
+    void place_ghost(const QTransform& placement) override { ghost_placement = placement; }
+    void clear_ghost() override { ghost.reset(); }
+};
+
+ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+ToolEvent right_press(QPointF at);
+ToolEvent move(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+bool key(BaseTool& tool, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}  // namespace korvel::test
