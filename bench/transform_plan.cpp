@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,6 +37,14 @@ double status_mb(const char* field)
 }
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// Processor time of this thread: the machine may be shared, the wall clock is not enough.
+double cpu_s()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 double paint(korvel::Canvas& canvas, QImage& image)
 {
@@ -75,18 +85,21 @@ int main(int argc, char** argv)
     std::vector<dxf::Entity*> selection = doc.modelspace().entities();
     if (argc > 2) selection.resize(std::min<std::size_t>(selection.size(), std::strtoul(argv[2], nullptr, 10)));
     std::printf("%s : %zu entités, %zu sélectionnées\n", argv[1], doc.modelspace().entities().size(), selection.size());
-    std::printf("%-28s %9s %9s %10s %10s\n", "étape", "commande", "repeinte", "RSS Mo", "pointe Mo");
-    const double loaded_rss = status_mb("VmRSS");
-    std::printf("%-28s %9s %9s %10.0f %10.0f\n", "plan ouvert", "", "", loaded_rss, status_mb("VmHWM"));
+    // Wall clock, then the processor time of the program's thread.
+    std::printf("%-22s %18s %18s %8s %9s\n", "étape", "commande (cpu)", "repeinte (cpu)", "RSS Mo", "pointe Mo");
+    std::printf("%-22s %18s %18s %8.0f %9.0f\n", "plan ouvert", "", "", status_mb("VmRSS"), status_mb("VmHWM"));
 
     auto step = [&](const char* name, const std::function<void()>& run) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpu_s();
         run();
-        const double command_s = seconds(t);
+        const double command_s = seconds(t), command_cpu = cpu_s() - c0;
+        const double c1 = cpu_s();
         const double paint_s = paint(canvas, image);
-        std::printf("%-28s %8.3fs %8.3fs %10.0f %10.0f\n", name, command_s, paint_s, status_mb("VmRSS"),
-                    status_mb("VmHWM"));
+        const double paint_cpu = cpu_s() - c1;
+        std::printf("%-22s %7.3fs (%6.3fs) %7.3fs (%6.3fs) %8.0f %9.0f\n", name, command_s, command_cpu, paint_s,
+                    paint_cpu, status_mb("VmRSS"), status_mb("VmHWM"));
     };
     korvel::HistoryManager& history = doc.history();
     const QRectF box = canvas.drawing_bounds();

@@ -71,6 +71,9 @@ void unlink_entity(Document& document, dxf::Entity* entity)
     if (entity_is_linked(document, entity)) document.modelspace().detach(entity);
 }
 
+SignalBatch::SignalBatch(Document& document) : document_(document) { emit document_.batch_started(); }
+SignalBatch::~SignalBatch() { emit document_.batch_finished(); }
+
 std::vector<EntityRef> entity_refs(const Document& document, const std::vector<dxf::Entity*>& entities)
 {
     std::vector<EntityRef> refs;
@@ -95,7 +98,9 @@ namespace {
 
 void attach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    for (dxf::Entity* e : reach_entities(document, refs, true)) {
+    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
+    const SignalBatch batch(document);
+    for (dxf::Entity* e : entities) {
         link_entity(document, e);
         emit document.entity_added(e);
     }
@@ -103,7 +108,9 @@ void attach_all(Document& document, const std::vector<EntityRef>& refs)
 
 void detach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    for (dxf::Entity* e : reach_entities(document, refs, true)) {
+    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
+    const SignalBatch batch(document);
+    for (dxf::Entity* e : entities) {
         unlink_entity(document, e);
         emit document.entity_removed(e);
     }

@@ -60,6 +60,18 @@ void link_entity(Document& document, dxf::Entity* entity);
 // Detach from the model space, without destroying, when alive and linked; otherwise nothing.
 void unlink_entity(Document& document, dxf::Entity* entity);
 
+// Brackets the entity signals sent while it lives with the document's batch signals.
+class SignalBatch {
+public:
+    explicit SignalBatch(Document& document);
+    ~SignalBatch();
+    SignalBatch(const SignalBatch&) = delete;
+    SignalBatch& operator=(const SignalBatch&) = delete;
+
+private:
+    Document& document_;
+};
+
 // References to the entities, for a command to keep.
 std::vector<EntityRef> entity_refs(const Document& document, const std::vector<dxf::Entity*>& entities);
 // Every entity behind the references, checked before any of them is touched: throws

@@ -20,7 +20,9 @@ QTransform to_qtransform(const dxf::Matrix44& m) { return {m.m[0], m.m[4], m.m[1
 void transform_entities(Document& document, const std::vector<EntityRef>& entities, const dxf::Matrix44& m,
                         const QString& failure)
 {
-    for (dxf::Entity* e : reach_entities(document, entities, false)) {
+    const std::vector<dxf::Entity*> reached = reach_entities(document, entities, false);
+    const SignalBatch batch(document);
+    for (dxf::Entity* e : reached) {
         if (!e->alive()) continue;
         try {
             dxf::edit_transform(*e, m);

@@ -42,24 +42,34 @@ std::string fresh_block_name(const Drawing& d)
     }
 }
 
+// The geometry block of a dimension, if it has one.
+Layout* dimension_block(const Entity& dim)
+{
+    const auto name = dim.get_str(2);
+    return name && !name->empty() ? dim.drawing().block(*name) : nullptr;
+}
+
 // A dimension's geometry block made again from its definition points; when the library cannot
-// render it, its former geometry is transformed with it.
+// render it, its former geometry is transformed with it. A dimension without a block (some
+// files have none) keeps none: it was drawn as nothing and still is.
 void refresh_dimension(Entity& dim, const Matrix44& m)
 {
+    Layout* block = dimension_block(dim);
+    if (!block) return;
     try {
         render_dimension(dim);
         return;
     } catch (const Error&) {
     }
-    if (const auto name = dim.get_str(2))
-        if (Layout* block = dim.drawing().block(*name))
-            for (Entity* x : block->entities()) transform(*x, m, MirroredText::readable);
+    for (Entity* x : block->entities()) transform(*x, m, MirroredText::readable);
 }
 
 // Gives the copy of a dimension a geometry block of its own: rendered anew, or a copy of the
 // original's block when the library cannot render it.
 void own_dimension_block(const Entity& original, Entity& copy)
 {
+    const Layout* from = dimension_block(original);
+    if (!from) return;
     Drawing& d = copy.drawing();
     const std::string_view sc = subclass_or_all(copy, "AcDbDimension");
     // Emptied in place: the block name keeps its place among the tags.
@@ -69,9 +79,6 @@ void own_dimension_block(const Entity& original, Entity& copy)
         return;
     } catch (const Error&) {
     }
-    const auto name = original.get_str(2);
-    const Layout* from = name ? original.drawing().block(*name) : nullptr;
-    if (!from) return;
     Layout& to = new_block(d, fresh_block_name(d), from->base_point());
     for (const Entity* x : from->entities()) to.attach(standalone_copy(*x, d));
     copy.set_str(2, to.name(), sc);

@@ -207,6 +207,10 @@ public:
     void update_layer_states();
 
 public slots:
+    // While the document sends a batch, the entity signals are gathered and the items of the
+    // entities concerned are rebuilt together at its end (canvas_batch.cpp).
+    void on_batch_started();
+    void on_batch_finished();
     void on_entity_added(dxf::Entity* entity);
     void on_entity_removed(dxf::Entity* entity);
     void on_entity_modified(dxf::Entity* entity);
@@ -268,7 +272,14 @@ private:
     // Restyles the entity's item to its own colours, the selection colour when it is selected.
     void restyle(dxf::Entity* entity) const;
 
+    // Gathers an entity signal during a batch; false when there is none.
+    bool gathered(dxf::Entity* entity);
+    void rebuild_items(const std::vector<dxf::Entity*>& entities);
+
     ViewShell* shell_ = nullptr;
+    int batch_depth_ = 0;
+    std::vector<dxf::Entity*> batch_entities_;
+    std::unordered_set<dxf::Entity*> batch_seen_;
     dxf::Entity* hovered_ = nullptr;
     // The entities found under the click that started the cycle, that click's position and the
     // index picked last.

@@ -338,6 +338,21 @@ private slots:
         QCOMPARE(*c->get_point(10), (Vec3{1, 1, 0}));
     }
 
+    // A dimension read without its geometry block moves by its points and gets none: it was drawn
+    // as nothing, and making blocks for thousands of them would cost more than the move.
+    void a_dimension_without_block_keeps_none()
+    {
+        auto d = new_drawing();
+        Entity* dim = make(d->modelspace(), "DIMENSION");
+        dim->set_str(2, "", "AcDbDimension");
+        const std::size_t blocks = d->blocks().size();
+        edit_transform(*dim, Matrix44::translation({5, 0, 0}));
+        Entity* copy = standalone_copy(*dim, *d);
+        QCOMPARE(d->blocks().size(), blocks);
+        QCOMPARE(dim->get_point(13)->x, 5.0);
+        QCOMPARE(copy->get_point(13)->x, 5.0);
+    }
+
     // A copy taken into another drawing brings the layer, linetype and block it needs.
     void a_copy_into_another_drawing_brings_what_it_names()
     {

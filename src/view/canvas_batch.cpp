@@ -1,0 +1,77 @@
+// The items of many entities changed by one command, rebuilt together. One at a time, Qt
+// renumbers the entity root's children after every removal followed by an addition, which makes a
+// change of the whole drawing take time quadratic in its size; together, all the old items go
+// first, in the root's order, and the new ones join after, so the children are renumbered once.
+#include "canvas.h"
+
+#include "batch_repaint.h"
+#include "entity_layer.h"
+
+#include "core/document.h"
+#include "core/history.h"
+
+#include <QGraphicsScene>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <utility>
+
+namespace korvel {
+
+void Canvas::on_batch_started() { ++batch_depth_; }
+
+void Canvas::on_batch_finished()
+{
+    Q_ASSERT(batch_depth_ > 0);
+    if (--batch_depth_ > 0) return;
+    const std::vector<dxf::Entity*> entities = std::exchange(batch_entities_, {});
+    batch_seen_.clear();
+    rebuild_items(entities);
+}
+
+bool Canvas::gathered(dxf::Entity* entity)
+{
+    if (batch_depth_ == 0) return false;
+    if (batch_seen_.insert(entity).second) batch_entities_.push_back(entity);
+    return true;
+}
+
+void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
+{
+    if (entities.empty()) return;
+    settle_scene();
+    std::unordered_set<dxf::Entity*> selected;
+    std::unordered_set<QGraphicsItem*> doomed;
+    for (dxf::Entity* e : entities)
+        if (const auto it = items_map.find(e); it != items_map.end()) {
+            if (it->second->isSelected()) selected.insert(e);
+            doomed.insert(it->second);
+        }
+    {
+        const BatchRepaint batch(viewport());
+        const QScopedValueRollback quiet(rebuilding, true);
+        if (!doomed.empty()) {
+            // In the root's order each removal finds its item at once.
+            for (QGraphicsItem* item : entity_root()->childItems())
+                if (doomed.count(item)) remove_entity_item(entity_from_item.at(item));
+        }
+        QRectF grown;
+        for (dxf::Entity* e : entities) {
+            if (!entity_is_linked(*document, e)) continue;
+            add_entity_item(e);
+            const auto it = items_map.find(e);
+            if (it == items_map.end()) continue;
+            grown |= it->second->sceneBoundingRect();
+            if (selected.count(e)) {
+                it->second->setSelected(true);
+                highlight(it->second);
+            }
+        }
+        if (!grown.isNull()) grow_scene_rect(grown);
+    }
+    // Entities that left the drawing leave the selection.
+    if (std::any_of(selected.begin(), selected.end(), [&](dxf::Entity* e) { return !items_map.count(e); }))
+        on_selection_changed();
+}
+
+}  // namespace korvel
