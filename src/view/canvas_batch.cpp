@@ -1,7 +1,9 @@
 // The items of many entities changed by one command, rebuilt together. One at a time, Qt
-// renumbers the entity root's children after every removal followed by an addition, which makes a
-// change of the whole drawing take time quadratic in its size; together, all the old items go
-// first, in the root's order, and the new ones join after, so the children are renumbered once.
+// renumbers the entity root's children after every removal followed by an addition, and looks for
+// each removed child from the front of the list, which makes a change of the whole drawing take
+// time quadratic in its size. Together, the old items are sunk below the others, so that Qt's
+// sort of the children puts them first, where each removal finds its item at once; the new items
+// join after, and the children are renumbered once.
 #include "canvas.h"
 
 #include "batch_repaint.h"
@@ -14,6 +16,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace korvel {
@@ -51,9 +54,11 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
         const BatchRepaint batch(viewport());
         const QScopedValueRollback quiet(rebuilding, true);
         if (!doomed.empty()) {
-            // In the root's order each removal finds its item at once.
-            for (QGraphicsItem* item : entity_root()->childItems())
-                if (doomed.count(item)) remove_entity_item(entity_from_item.at(item));
+            for (QGraphicsItem* item : doomed) item->setZValue(std::numeric_limits<double>::lowest());
+            for (QGraphicsItem* item : entity_root()->childItems()) {
+                if (!doomed.count(item)) break;
+                remove_entity_item(entity_from_item.at(item));
+            }
         }
         QRectF grown;
         for (dxf::Entity* e : entities) {
