@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 
 #include <exception>
+#include <ranges>
 
 namespace korvel {
 
@@ -110,10 +111,10 @@ void detach_all(Document& document, const std::vector<EntityRef>& refs)
 {
     const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
     const SignalBatch batch(document);
-    for (dxf::Entity* e : entities) {
-        unlink_entity(document, e);
-        emit document.entity_removed(e);
-    }
+    // Last first: entities added together sit together at the end of the model space, where the
+    // library finds each one at once. They are announced in list order.
+    for (dxf::Entity* e : std::ranges::reverse_view(entities)) unlink_entity(document, e);
+    for (dxf::Entity* e : entities) emit document.entity_removed(e);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "batch_repaint.h"
 #include "entity_layer.h"
+#include "scene_build.h"
 
 #include "core/document.h"
 #include "core/history.h"
@@ -60,19 +61,27 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
                 remove_entity_item(entity_from_item.at(item));
             }
         }
-        QRectF grown;
-        for (dxf::Entity* e : entities) {
-            if (!entity_is_linked(*document, e)) continue;
-            add_entity_item(e);
-            const auto it = items_map.find(e);
-            if (it == items_map.end()) continue;
-            grown |= it->second->sceneBoundingRect();
+        // Built as a loaded drawing's items are, on two threads when there are many.
+        std::vector<dxf::Entity*> linked;
+        linked.reserve(entities.size());
+        for (dxf::Entity* e : entities)
+            if (entity_is_linked(*document, e)) linked.push_back(e);
+        const BuiltItems built = build_scene_items(linked, lineweight_px_per_mm, {});
+        QGraphicsItem* root = entity_root();
+        for (std::size_t i = 0; i < built.items.size(); ++i) {
+            QGraphicsItem* item = built.items[i].first;
+            dxf::Entity* e = built.entities[i];
+            item->setParentItem(root);
+            items_map.emplace(e, item);
+            entity_from_item.emplace(item, e);
             if (selected.count(e)) {
-                it->second->setSelected(true);
-                highlight(it->second);
+                item->setSelected(true);
+                highlight(item);
             }
         }
-        if (!grown.isNull()) grow_scene_rect(grown);
+        Q_ASSERT(items_map.size() == entity_from_item.size());
+        entity_layer(scene).add(built.items);
+        if (!built.extent.isNull()) grow_scene_rect(built.extent);
     }
     // Entities that left the drawing leave the selection.
     if (std::any_of(selected.begin(), selected.end(), [&](dxf::Entity* e) { return !items_map.count(e); }))
