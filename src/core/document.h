@@ -96,6 +96,10 @@ signals:
     void entity_added(dxf::Entity* entity);
     void entity_removed(dxf::Entity* entity);
     void entity_modified(dxf::Entity* entity);
+    // Around the signals of one change of many entities (a command over a selection), so that a
+    // view can handle them together; they may nest.
+    void batch_started();
+    void batch_finished();
     void document_loaded();
     void modified_changed(bool modified);
     void units_changed();

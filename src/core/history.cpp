@@ -2,12 +2,14 @@
 
 #include "document.h"
 #include "logging.h"
+#include "transform_commands.h"
 
 #include "dxf/operations.h"
 
 #include <QScopedValueRollback>
 
 #include <exception>
+#include <ranges>
 
 namespace korvel {
 
@@ -70,9 +72,10 @@ void unlink_entity(Document& document, dxf::Entity* entity)
     if (entity_is_linked(document, entity)) document.modelspace().detach(entity);
 }
 
-namespace {
+SignalBatch::SignalBatch(Document& document) : document_(document) { emit document_.batch_started(); }
+SignalBatch::~SignalBatch() { emit document_.batch_finished(); }
 
-std::vector<EntityRef> refs_of(const Document& document, const std::vector<dxf::Entity*>& entities)
+std::vector<EntityRef> entity_refs(const Document& document, const std::vector<dxf::Entity*>& entities)
 {
     std::vector<EntityRef> refs;
     refs.reserve(entities.size());
@@ -80,9 +83,7 @@ std::vector<EntityRef> refs_of(const Document& document, const std::vector<dxf::
     return refs;
 }
 
-// Every entity behind the references, checked before any of them is touched. `living`: a
-// destroyed entity counts as gone too (it cannot be put back or taken out).
-std::vector<dxf::Entity*> reach(const Document& document, const std::vector<EntityRef>& refs, bool living)
+std::vector<dxf::Entity*> reach_entities(const Document& document, const std::vector<EntityRef>& refs, bool living)
 {
     std::vector<dxf::Entity*> out;
     out.reserve(refs.size());
@@ -94,9 +95,13 @@ std::vector<dxf::Entity*> reach(const Document& document, const std::vector<Enti
     return out;
 }
 
+namespace {
+
 void attach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    for (dxf::Entity* e : reach(document, refs, true)) {
+    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
+    const SignalBatch batch(document);
+    for (dxf::Entity* e : entities) {
         link_entity(document, e);
         emit document.entity_added(e);
     }
@@ -104,10 +109,12 @@ void attach_all(Document& document, const std::vector<EntityRef>& refs)
 
 void detach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    for (dxf::Entity* e : reach(document, refs, true)) {
-        unlink_entity(document, e);
-        emit document.entity_removed(e);
-    }
+    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
+    const SignalBatch batch(document);
+    // Last first: entities added together sit together at the end of the model space, where the
+    // library finds each one at once. They are announced in list order.
+    for (dxf::Entity* e : std::ranges::reverse_view(entities)) unlink_entity(document, e);
+    for (dxf::Entity* e : entities) emit document.entity_removed(e);
 }
 
 }  // namespace
@@ -122,7 +129,7 @@ void AddEntityCommand::undo() { detach_all(*document, {entity}); }
 
 AddMultipleEntitiesCommand::AddMultipleEntitiesCommand(Document* document, const std::vector<dxf::Entity*>& entities,
                                                        QString label)
-    : Command(std::move(label)), document(document), entities(refs_of(*document, entities))
+    : Command(std::move(label)), document(document), entities(entity_refs(*document, entities))
 {
 }
 
@@ -131,7 +138,7 @@ void AddMultipleEntitiesCommand::undo() { detach_all(*document, entities); }
 
 DeleteMultipleEntitiesCommand::DeleteMultipleEntitiesCommand(Document* document,
                                                              const std::vector<dxf::Entity*>& entities)
-    : Command(QStringLiteral("Suppression multiple")), document(document), entities(refs_of(*document, entities))
+    : Command(QStringLiteral("Suppression multiple")), document(document), entities(entity_refs(*document, entities))
 {
 }
 
@@ -140,7 +147,7 @@ void DeleteMultipleEntitiesCommand::undo() { attach_all(*document, entities); }
 
 TranslateCommand::TranslateCommand(Document* document, const std::vector<dxf::Entity*>& entities, double dx,
                                    double dy)
-    : Command(QStringLiteral("Deplacement")), document(document), entities(refs_of(*document, entities)), dx(dx),
+    : Command(QStringLiteral("Deplacement")), document(document), entities(entity_refs(*document, entities)), dx(dx),
       dy(dy)
 {
 }
@@ -150,16 +157,8 @@ void TranslateCommand::undo() { move_by(-dx, -dy); }
 
 void TranslateCommand::move_by(double x, double y)
 {
-    for (dxf::Entity* e : reach(*document, entities, false)) {
-        if (!e->alive()) continue;
-        try {
-            dxf::translate(*e, {x, y, 0.0});
-        } catch (const std::exception& error) {
-            qCWarning(core_log).noquote() << "Erreur de deplacement : " + QString::fromUtf8(error.what());
-            continue;
-        }
-        emit document->entity_modified(e);
-    }
+    transform_entities(*document, entities, dxf::Matrix44::translation({x, y, 0.0}),
+                       QStringLiteral("Erreur de deplacement"));
 }
 
 void HistoryManager::add_command(std::unique_ptr<Command> command)

@@ -60,6 +60,24 @@ void link_entity(Document& document, dxf::Entity* entity);
 // Detach from the model space, without destroying, when alive and linked; otherwise nothing.
 void unlink_entity(Document& document, dxf::Entity* entity);
 
+// Brackets the entity signals sent while it lives with the document's batch signals.
+class SignalBatch {
+public:
+    explicit SignalBatch(Document& document);
+    ~SignalBatch();
+    SignalBatch(const SignalBatch&) = delete;
+    SignalBatch& operator=(const SignalBatch&) = delete;
+
+private:
+    Document& document_;
+};
+
+// References to the entities, for a command to keep.
+std::vector<EntityRef> entity_refs(const Document& document, const std::vector<dxf::Entity*>& entities);
+// Every entity behind the references, checked before any of them is touched: throws
+// EntityGoneError when one is out of reach. `living`: a destroyed entity counts as gone too.
+std::vector<dxf::Entity*> reach_entities(const Document& document, const std::vector<EntityRef>& refs, bool living);
+
 // The commands below take entities of the document's current drawing and keep references to
 // them; a reference that no longer reaches a living entity makes the command throw
 // EntityGoneError with nothing done (the translation skips destroyed entities instead).

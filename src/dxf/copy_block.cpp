@@ -29,9 +29,9 @@ public:
         return to;
     }
 
-private:
-    // Brings the records and blocks an entity names.
-    void needs(const Entity& e)
+    // Brings the records and blocks an entity names; a dimension's geometry block only with
+    // `dimension_block`.
+    void needs(const Entity& e, bool dimension_block = true)
     {
         record("LAYER", e.layer());
         record("LTYPE", e.linetype());
@@ -40,10 +40,12 @@ private:
             if (auto s = e.get_str(7)) record("STYLE", *s);
         if (t == "DIMENSION" || t == "LEADER")
             if (auto s = e.get_str(3)) record("DIMSTYLE", *s);
-        if (t == "INSERT" || t == "DIMENSION")
+        if (t == "INSERT" || (t == "DIMENSION" && dimension_block))
             if (auto b = e.get_str(2); b && !b->empty() && src_.block(*b)) copy(*b);
         for (const Entity* c : e.children()) needs(*c);
     }
+
+private:
 
     static std::string_view record_subclass(std::string_view table)
     {
@@ -91,6 +93,11 @@ private:
 Layout& copy_block(const Drawing& source, std::string_view name, Drawing& target)
 {
     return BlockCopier(source, target).copy(name);
+}
+
+void copy_records_for(const Entity& e, Drawing& target)
+{
+    if (&e.drawing() != &target) BlockCopier(e.drawing(), target).needs(e, false);
 }
 
 }  // namespace dxf

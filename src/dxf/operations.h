@@ -27,9 +27,18 @@ struct Matrix44 {
 Entity* copy_entity(const Entity& e, Drawing* target = nullptr);
 
 void translate(Entity& e, Vec3 delta);
+
+// What a mirror does to a text. `backward`: the exact image, the text reads backward (the block
+// content of a mirrored reference). `readable`: the text's box is mirrored but the text inside
+// it still reads forward and upright: it runs along the image of its baseline, or the reverse
+// of it, whichever is nearer its former direction (the image at exactly 45° to the axis); the
+// justification, or the alignment point by the text height, moves so the text fills the image
+// of its box. Either way, the same mirror applied twice gives the text back.
+enum class MirroredText { backward, readable };
+
 // Transforms the entity's geometry. A non-uniform scale turns a CIRCLE or ARC into an ELLIPSE:
 // the entity then changes type in place (same handle). Returns the entity.
-Entity* transform(Entity& e, const Matrix44& m);
+Entity* transform(Entity& e, const Matrix44& m, MirroredText text = MirroredText::backward);
 
 struct BoundingBox {
     Vec3 min, max;
@@ -53,6 +62,10 @@ std::vector<Matrix44> insert_cell_matrices(const Entity& insert);
 // linetypes, text styles, dimension styles and nested blocks its entities use that `target`
 // lacks. Returns the target's block (an existing one of that name is kept as it is).
 Layout& copy_block(const Drawing& source, std::string_view name, Drawing& target);
+// Brings into `target` the layers, linetypes, text styles, dimension styles and blocks the
+// entity (of another drawing) names and `target` lacks; not a dimension's geometry block, which
+// belongs to that dimension alone.
+void copy_records_for(const Entity& e, Drawing& target);
 
 // Structural problems of a drawing, one text each; errors make the drawing unsafe to write.
 struct AuditIssue {

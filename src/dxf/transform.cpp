@@ -5,6 +5,7 @@
 #include "entities.h"
 #include "entity_util.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dxf {
@@ -205,13 +206,71 @@ void transform_ellipse(Entity& e, const Matrix44& m)
     }
 }
 
-// TEXT, ATTRIB and ATTDEF: a mirror makes the text backward (generation flag 2).
-void transform_text(Entity& e, const Matrix44& m, const Linear& lin)
+Vec3 unit(Vec3 v)
+{
+    const double l = v.length();
+    return l > 0 ? v * (1.0 / l) : v;
+}
+
+// Under a mirror, whether a readable text runs along the image of its direction (true) or the
+// reverse of it. The tolerance keeps the choice the same both ways at exactly 45° to the axis.
+bool keeps_image_direction(Vec3 direction, Vec3 image) { return dot(unit(image), direction) >= -1e-9; }
+
+// The vertical place of the alignment point in the text box: -1 at the bottom (baseline or
+// bottom), 0 in the middle, 1 at the top.
+int vertical_place(std::int64_t horizontal, std::int64_t vertical)
+{
+    if (horizontal == 4) return 0;                       // "middle" centres both ways
+    if (horizontal == 3 || horizontal == 5) return -1;   // aligned and fit sit on the baseline
+    return vertical == 3 ? 1 : vertical == 2 ? 0 : -1;
+}
+
+// A readable TEXT, ATTRIB or ATTDEF under a mirror (see MirroredText).
+void mirror_text_readable(Entity& e, const Matrix44& m, Vec3 dir, Vec3 d, Vec3 up)
+{
+    const std::string_view sc = subclass_or_all(e, "AcDbText");
+    const int vcode = e.type() == "TEXT" ? 73 : 74;
+    const std::int64_t h = e.get_int(72).value_or(0), v = e.get_int(vcode).value_or(0);
+    const bool along = keeps_image_direction(dir, d);
+    const Vec3 new_dir = along ? unit(d) : unit(d) * -1.0;
+    const double height = e.get_real(40, sc).value_or(2.5) * up.length();
+    const auto p10 = e.get_point(10, sc);
+    const auto p11 = e.get_point(11, sc);
+    // The alignment point of a left-justified baseline text is its insertion point.
+    const Vec3 anchor = (h == 0 && v == 0) || !p11 ? p10.value_or(Vec3{}) : *p11;
+    Vec3 n10 = m.apply(p10.value_or(Vec3{})), n11 = m.apply(anchor);
+    if (along) {
+        // Flipped across its baseline: the box now lies on the other side of the alignment point.
+        const Vec3 shift = rot90(new_dir) * (-vertical_place(h, v) * height);
+        n10 = n10 - shift;
+        n11 = n11 - shift;
+        e.set_point(10, n10, sc);
+        if (p11) e.set_point(11, n11, sc);
+    } else if (h == 3 || h == 5) {
+        e.set_point(10, m.apply(anchor), sc);
+        e.set_point(11, n10, sc);
+    } else {
+        if (h == 0 || h == 2) e.set_int(72, 2 - h);
+        // A left-justified baseline text takes its alignment point from 10, the others from 11.
+        e.set_point(10, (2 - h == 0 && v == 0) ? n11 : n10, sc);
+        e.set_point(11, n11, sc);
+    }
+    e.set_real(40, height, sc);
+    e.set_real(50, norm360(deg(std::atan2(new_dir.y, new_dir.x))), sc);
+}
+
+// TEXT, ATTRIB and ATTDEF.
+void transform_text(Entity& e, const Matrix44& m, const Linear& lin, MirroredText mode)
 {
     const std::string_view sc = subclass_or_all(e, "AcDbText");
     const double r = rad(e.get_real(50, sc).value_or(0));
-    const Vec3 d = m.apply_direction({std::cos(r), std::sin(r), 0});
-    const Vec3 up = m.apply_direction({-std::sin(r), std::cos(r), 0});
+    const Vec3 dir{std::cos(r), std::sin(r), 0};
+    const Vec3 d = m.apply_direction(dir);
+    const Vec3 up = m.apply_direction(rot90(dir));
+    if (lin.mirror && mode == MirroredText::readable) {
+        mirror_text_readable(e, m, dir, d, up);
+        return;
+    }
     map_points(e, 0, e.xdata_start(), {10, 11}, m);
     const double h = e.get_real(40, sc).value_or(2.5);
     const double dl = d.length(), ul = up.length();
@@ -219,13 +278,14 @@ void transform_text(Entity& e, const Matrix44& m, const Linear& lin)
     if (ul > 0 && std::abs(dl - ul) > 1e-12 * ul) e.set_real(41, e.get_real(41, sc).value_or(1.0) * dl / ul, sc);
     double rotation = deg(std::atan2(d.y, d.x));
     if (lin.mirror) {
+        // The exact image reads backward (generation flag 2).
         rotation = deg(std::atan2(-d.y, -d.x));
         e.set_int(71, e.get_int(71, sc).value_or(0) ^ 2, sc);
     }
     e.set_real(50, norm360(rotation), sc);
 }
 
-void transform_mtext(Entity& e, const Matrix44& m)
+void transform_mtext(Entity& e, const Matrix44& m, const Linear& lin, MirroredText mode)
 {
     const std::string_view sc = subclass_or_all(e, "AcDbMText");
     Vec3 dir;
@@ -237,11 +297,21 @@ void transform_mtext(Entity& e, const Matrix44& m)
         dir = {std::cos(r), std::sin(r), 0};
     }
     const Vec3 d = m.apply_direction(dir), up = m.apply_direction(rot90(dir));
+    Vec3 new_dir = unit(d);
+    if (lin.mirror && mode == MirroredText::readable) {
+        // The attachment point moves to the other row (flipped across the baseline) or the other
+        // column (reversed) of the box, so the text fills the image of its box.
+        const bool along = keeps_image_direction(dir, d);
+        const std::int64_t a = std::clamp<std::int64_t>(e.get_int(71, sc).value_or(1), 1, 9) - 1;
+        const std::int64_t row = a / 3, column = a % 3;
+        e.set_int(71, along ? (2 - row) * 3 + column + 1 : row * 3 + (2 - column) + 1, sc);
+        if (!along) new_dir = new_dir * -1.0;
+    }
     if (auto p = e.get_point(10, sc)) e.set_point(10, m.apply(*p), sc);
     scale_real(e, 40, up.length(), sc);
     scale_real(e, 41, d.length(), sc);
-    const double rotation = norm360(deg(std::atan2(d.y, d.x)));
-    if (x_axis) e.set_point(11, d * (1.0 / d.length()), sc);
+    const double rotation = norm360(deg(std::atan2(new_dir.y, new_dir.x)));
+    if (x_axis) e.set_point(11, new_dir, sc);
     if (!x_axis || e.find(50, sc)) e.set_real(50, rotation, sc);
 }
 
@@ -376,7 +446,7 @@ void transform_dimension(Entity& e, const Matrix44& m, const Linear& lin)
 
 }  // namespace
 
-Entity* transform(Entity& e, const Matrix44& m_in)
+Entity* transform(Entity& e, const Matrix44& m_in, MirroredText text)
 {
     Matrix44 m = m_in;
     // Entities mirrored by a -z extrusion (common in files from other programs) are brought to
@@ -395,13 +465,13 @@ Entity* transform(Entity& e, const Matrix44& m_in)
     else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") map_all_points(e, {10, 11, 12, 13}, m);
     else if (type == "CIRCLE" || type == "ARC") transform_circle_arc(e, m, lin);
     else if (type == "ELLIPSE") transform_ellipse(e, m);
-    else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") transform_text(e, m, lin);
-    else if (type == "MTEXT") transform_mtext(e, m);
+    else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") transform_text(e, m, lin, text);
+    else if (type == "MTEXT") transform_mtext(e, m, lin, text);
     else if (type == "INSERT") {
         transform_insert(e, m);
         // Attributes have their own plane.
         for (Entity* a : e.children())
-            if (a->type() == "ATTRIB") transform(*a, m_in);
+            if (a->type() == "ATTRIB") transform(*a, m_in, text);
     }
     else if (type == "LWPOLYLINE") transform_lwpolyline(e, m, lin);
     else if (type == "POLYLINE") transform_polyline(e, m, lin);

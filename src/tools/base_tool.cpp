@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -33,6 +34,8 @@ std::optional<double> parse_number(const QString& text)
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+double direction_deg(QPointF from, QPointF to) { return std::atan2(to.y() - from.y(), to.x() - from.x()) / DEGREE; }
 
 std::optional<double> parse_value(const QString& text) { return parse_number(QString(text).replace(',', '.')); }
 
@@ -127,5 +130,7 @@ void BaseTool::point_typed(QPointF point)
     event.button = Qt::NoButton;
     mouseMoveEvent(event);
 }
+
+bool BaseTool::cancel_on_escape(QKeyEvent* event) { return event->key() == Qt::Key_Escape && cancel(); }
 
 }  // namespace korvel

@@ -20,6 +20,8 @@ std::optional<double> parse_number(const QString& text);
 // A value typed for a tool (a radius, an angle, a length): a number whose decimal separator may
 // be a comma, so "2,5" is 2.5 here, where a coordinate entry would read the point (2, 5).
 std::optional<double> parse_value(const QString& text);
+// The direction from `from` to `to`, in degrees counter-clockwise from +x (-180 to 180).
+double direction_deg(QPointF from, QPointF to);
 
 // The point a typed entry stands for: "x,y", "@dx,dy", "dist<angle", "@dist<angle", or a bare
 // distance from `last_point` toward `cursor`. None when the text is not a coordinate.
@@ -62,6 +64,8 @@ public:
     virtual void mouseReleaseEvent(const ToolEvent&) {}
     // True when the tool consumed the key.
     virtual bool keyPressEvent(QKeyEvent*) { return false; }
+    // Escape abandons the operation under way; true when there was one.
+    bool cancel_on_escape(QKeyEvent* event);
     // True when an operation under way was abandoned.
     virtual bool cancel() { return false; }
     // True when an operation under way was ended.

@@ -106,7 +106,7 @@ bool EllipseTool::handle_command(const QString& text)
     return true;
 }
 
-bool EllipseTool::keyPressEvent(QKeyEvent* event) { return event->key() == Qt::Key_Escape && cancel(); }
+bool EllipseTool::keyPressEvent(QKeyEvent* event) { return cancel_on_escape(event); }
 
 bool EllipseTool::cancel()
 {

@@ -75,7 +75,7 @@ void MeasureTool::mouseMoveEvent(const ToolEvent& event)
                                                      context->format_length(path_length(points) + last));
 }
 
-bool MeasureTool::keyPressEvent(QKeyEvent* event) { return event->key() == Qt::Key_Escape && cancel(); }
+bool MeasureTool::keyPressEvent(QKeyEvent* event) { return cancel_on_escape(event); }
 
 bool MeasureTool::cancel()
 {

@@ -14,16 +14,6 @@
 
 namespace korvel {
 
-namespace {
-
-constexpr double DEGREE = std::numbers::pi / 180.0;
-
-double direction_deg(QPointF from, QPointF to) { return std::atan2(to.y() - from.y(), to.x() - from.x()) / DEGREE; }
-
-bool escape(QKeyEvent* event, BaseTool& tool) { return event->key() == Qt::Key_Escape && tool.cancel(); }
-
-}  // namespace
-
 // ---- Circle
 
 void CircleTool::activate()
@@ -104,7 +94,7 @@ bool CircleTool::handle_command(const QString& text)
     return true;
 }
 
-bool CircleTool::keyPressEvent(QKeyEvent* event) { return escape(event, *this); }
+bool CircleTool::keyPressEvent(QKeyEvent* event) { return cancel_on_escape(event); }
 
 bool CircleTool::cancel()
 {
@@ -172,7 +162,7 @@ void RectangleTool::mouseMoveEvent(const ToolEvent& event)
     context->show_dimension_tooltip(event.point, format_dimensions(rect.width(), rect.height(), document->units()));
 }
 
-bool RectangleTool::keyPressEvent(QKeyEvent* event) { return escape(event, *this); }
+bool RectangleTool::keyPressEvent(QKeyEvent* event) { return cancel_on_escape(event); }
 
 bool RectangleTool::cancel()
 {
@@ -258,7 +248,7 @@ bool ArcTool::handle_command(const QString& text)
     return true;
 }
 
-bool ArcTool::keyPressEvent(QKeyEvent* event) { return escape(event, *this); }
+bool ArcTool::keyPressEvent(QKeyEvent* event) { return cancel_on_escape(event); }
 
 bool ArcTool::cancel()
 {

@@ -7,9 +7,13 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+namespace dxf { class Entity; }
 
 namespace korvel {
 
@@ -75,6 +79,21 @@ public:
     virtual void set_cursor(Qt::CursorShape shape) = 0;
     virtual void set_rubber_band(RubberBand mode) = 0;
     virtual void set_active_tool(const QString& name) = 0;
+
+    // The selection and the ghost of the modification tools. A context without a view (a test of
+    // the drawing tools) has no selection, picks nothing and shows no ghost.
+
+    // The selected entities that are still alive, in the view's order.
+    virtual std::vector<dxf::Entity*> selected_entities() const { return {}; }
+    // The entity drawn at the point, within the pick tolerance.
+    virtual dxf::Entity* entity_under(QPointF) const { return nullptr; }
+    virtual void set_entity_selected(dxf::Entity*, bool) {}
+    virtual void clear_selection() {}
+    // A ghost of the entities in the dashed preview pen, built once and then only placed by
+    // `placement` (drawing coordinates to drawing coordinates) until it is cleared.
+    virtual void show_ghost(const std::vector<dxf::Entity*>&) {}
+    virtual void place_ghost(const QTransform&) {}
+    virtual void clear_ghost() {}
 };
 
 }  // namespace korvel

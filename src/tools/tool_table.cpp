@@ -3,6 +3,7 @@
 #include "tools/curve_tools.h"
 #include "tools/draw_tools.h"
 #include "tools/measure_tool.h"
+#include "tools/modify_tools.h"
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
 
@@ -35,12 +36,14 @@ constexpr ToolInfo TOOLS[] = {
     {"point", "Point", {}, "point", "PT POINT", "Point", F::drawing, M::drawing, make_tool<PointTool>},
     {"hatch", "Hachures", {}, "hatch", "H HATCH HACHURE", "Hachures", F::drawing, M::drawing},
     {"shape", "Formes prédéfinies", {}, "shape_rectangle", "SH FORME", "Formes prédéfinies", F::shapes, M::none},
-    {"move", "Déplacer (sélection)", {}, "move", "M MOVE DEPLACER", "Déplacer", F::modification, M::modification},
+    {"move", "Déplacer (sélection)", {}, "move", "M MOVE DEPLACER", "Déplacer", F::modification, M::modification,
+     make_tool<MoveTool>},
     {"move_ref", "Déplacer / point de référence", "Déplacer / point de réf.", "move_ref", "MR", "Déplacer/référence",
-     F::modification, M::modification},
-    {"copy", "Copier", {}, "copy", "CO COPY COPIER", "Copier", F::modification, M::modification},
-    {"rotate", "Tourner", {}, "rotate", "RO ROTATE ROTATION", "Tourner", F::modification, M::modification},
-    {"mirror", "Miroir", {}, "mirror", "MI MIRROR MIROIR", "Miroir", F::modification, M::modification},
+     F::modification, M::modification, make_tool<MoveReferenceTool>},
+    {"copy", "Copier", {}, "copy", "CO COPY COPIER", "Copier", F::modification, M::modification, make_tool<CopyTool>},
+    {"rotate", "Tourner", {}, "rotate", "RO ROTATE ROTATION", "Tourner", F::modification, M::modification,
+     make_tool<RotateTool>},
+    {"mirror", "Miroir", {}, "mirror", "MI MIRROR MIROIR", "Miroir", F::modification, M::modification, make_tool<MirrorTool>},
     {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification},
     {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification},
     {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification},

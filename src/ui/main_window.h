@@ -5,6 +5,8 @@
 
 #include "view/view_shell.h"
 
+#include "core/clipboard.h"
+
 #include <QMainWindow>
 
 #include <exception>
@@ -105,6 +107,13 @@ public:
     void action_clear_print_area();
     void action_select_all();
     void action_show_help();
+    // The Edit menu's clipboard entries (clipboard_actions.cpp).
+    void action_copy();
+    void action_cut();
+    void action_paste();
+    void action_duplicate();
+    // The drawing clipboard, kept across new and opened drawings.
+    Clipboard clipboard;
     // A View menu toggle: stores the state, switches the aid on the canvas, refreshes the status bar.
     void toggle_aid(DrawingAid aid, bool on);
     // The View menu's check marks and the status bar's buttons from the canvas's state.

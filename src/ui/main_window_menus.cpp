@@ -116,10 +116,10 @@ void MainWindow::create_edit_menu()
         if (!redo_keys.contains(key)) redo_keys << key;
     action_redo->setShortcuts(redo_keys);
     edit->addSeparator();
-    add_entry(edit, "Copier", QKeySequence::Copy);
-    add_entry(edit, "Couper", QKeySequence::Cut);
-    add_entry(edit, "Coller", QKeySequence::Paste);
-    add_entry(edit, "Dupliquer", QKeySequence(Qt::CTRL | Qt::Key_D));
+    add_entry(edit, "Copier", QKeySequence::Copy, [this] { action_copy(); });
+    add_entry(edit, "Couper", QKeySequence::Cut, [this] { action_cut(); });
+    add_entry(edit, "Coller", QKeySequence::Paste, [this] { action_paste(); });
+    add_entry(edit, "Dupliquer", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { action_duplicate(); });
     edit->addSeparator();
     add_entry(edit, "Tout sélectionner", QKeySequence::SelectAll, [this] { action_select_all(); });
     add_entry(edit, "Supprimer la sélection", QKeySequence(Qt::Key_Delete), [this] { canvas->delete_selected(); });

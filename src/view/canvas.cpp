@@ -52,6 +52,8 @@ Canvas::Canvas(Document* doc, QWidget* parent)
     connect(document, &Document::entity_added, this, &Canvas::on_entity_added);
     connect(document, &Document::entity_removed, this, &Canvas::on_entity_removed);
     connect(document, &Document::entity_modified, this, &Canvas::on_entity_modified);
+    connect(document, &Document::batch_started, this, &Canvas::on_batch_started);
+    connect(document, &Document::batch_finished, this, &Canvas::on_batch_finished);
     connect(document, &Document::document_loaded, this, &Canvas::on_document_loaded);
     connect(scene, &QGraphicsScene::selectionChanged, this, &Canvas::on_selection_changed);
 }
@@ -89,6 +91,7 @@ void Canvas::add_command(std::unique_ptr<Command> command)
 void Canvas::set_tool(BaseTool* tool)
 {
     clear_preview();
+    clear_ghost();
     current_tool = tool;
 }
 
@@ -174,6 +177,7 @@ void Canvas::on_document_loaded()
     entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
     tool_preview = nullptr;
+    ghost = nullptr;
     zoom_window_origin_.reset();
     print_area_item = nullptr;
     print_area_rect.reset();

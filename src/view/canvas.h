@@ -29,6 +29,7 @@
 #include "layer_looks.h"
 
 class QGraphicsItem;
+class QGraphicsItemGroup;
 class QGraphicsLineItem;
 class QGraphicsPathItem;
 class QGraphicsRectItem;
@@ -111,6 +112,17 @@ public:
     void set_current_point(QPointF point) override { current_snap_pos = point; }
     void set_cursor(Qt::CursorShape shape) override;
     void set_rubber_band(RubberBand mode) override;
+    // The ghost of the modification tools (canvas_ghost.cpp). Beyond GHOST_LIMIT entities it shows
+    // the first ones and the frame of them all: building a ghost of a whole plan would cost more
+    // than the change itself.
+    static constexpr std::size_t GHOST_LIMIT = 2000;
+    void show_ghost(const std::vector<dxf::Entity*>& entities) override;
+    void place_ghost(const QTransform& placement) override;
+    void clear_ghost() override;
+    dxf::Entity* entity_under(QPointF point) const override { return entity_at(point, pick_tolerance_px); }
+    void set_entity_selected(dxf::Entity* entity, bool selected) override;
+    void clear_selection() override;
+    QGraphicsItemGroup* ghost = nullptr;
 
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
@@ -137,7 +149,7 @@ public:
     void stop_pan_mode();
     void escape();
     // The entities of the selected items, in the scene's order, when mapped and alive.
-    std::vector<dxf::Entity*> selected_entities() const;
+    std::vector<dxf::Entity*> selected_entities() const override;
     // Snap candidates: entities whose items' bounding rectangles meet the square of half-side
     // `radius` about the position, through the entity layer's grid, topmost first.
     std::vector<dxf::Entity*> nearby_entities(QPointF position, double radius) const;
@@ -200,6 +212,10 @@ public:
     void on_layers_changed();
 
 public slots:
+    // While the document sends a batch, the entity signals are gathered and the items of the
+    // entities concerned are rebuilt together at its end (canvas_batch.cpp).
+    void on_batch_started();
+    void on_batch_finished();
     void on_entity_added(dxf::Entity* entity);
     void on_entity_removed(dxf::Entity* entity);
     void on_entity_modified(dxf::Entity* entity);
@@ -261,7 +277,14 @@ private:
     // Restyles the entity's item to its own colours, the selection colour when it is selected.
     void restyle(dxf::Entity* entity) const;
 
+    // Gathers an entity signal during a batch; false when there is none.
+    bool gathered(dxf::Entity* entity);
+    void rebuild_items(const std::vector<dxf::Entity*>& entities);
+
     ViewShell* shell_ = nullptr;
+    int batch_depth_ = 0;
+    std::vector<dxf::Entity*> batch_entities_;
+    std::unordered_set<dxf::Entity*> batch_seen_;
     dxf::Entity* hovered_ = nullptr;
     // The entities found under the click that started the cycle, that click's position and the
     // index picked last.

@@ -7,6 +7,7 @@
 #include "entity_layer.h"
 #include "entity_style.h"
 #include "scene_build.h"
+#include "batch_repaint.h"
 
 #include "core/document.h"
 #include "core/geometry.h"
@@ -22,23 +23,6 @@
 namespace korvel {
 
 namespace {
-
-// While many entity items change, their repaint requests are dropped; the whole view is
-// repainted once at the end instead of merging thousands of rectangles.
-class BatchRepaint {
-public:
-    explicit BatchRepaint(QWidget* viewport) : viewport_(viewport), was_(viewport->updatesEnabled())
-    {
-        viewport_->setUpdatesEnabled(false);
-    }
-    ~BatchRepaint() { viewport_->setUpdatesEnabled(was_); }
-    BatchRepaint(const BatchRepaint&) = delete;
-    BatchRepaint& operator=(const BatchRepaint&) = delete;
-
-private:
-    QWidget* viewport_;
-    bool was_;
-};
 
 QRectF padded(const QRectF& r, double fraction)
 {
@@ -140,6 +124,7 @@ void Canvas::grow_scene_rect(const QRectF& rect)
 
 void Canvas::on_entity_added(dxf::Entity* entity)
 {
+    if (gathered(entity)) return;
     settle_scene();
     if (!entity || items_map.count(entity) || !entity->alive()) return;
     add_entity_item(entity);
@@ -148,12 +133,14 @@ void Canvas::on_entity_added(dxf::Entity* entity)
 
 void Canvas::on_entity_removed(dxf::Entity* entity)
 {
+    if (gathered(entity)) return;
     settle_scene();
     remove_entity_item(entity);
 }
 
 void Canvas::on_entity_modified(dxf::Entity* entity)
 {
+    if (gathered(entity)) return;
     settle_scene();
     const auto it = items_map.find(entity);
     if (it == items_map.end()) return;

@@ -1,5 +1,5 @@
-// A tool context that records what the tools ask of their view, for testing tools without a
-// view or a window.
+// A tool's view for the tests of the tools, without a view or a window: keeps what the tools ask
+// of it, holds a selection and a ghost, and runs their commands in a history of its own.
 #pragma once
 
 #include "core/history.h"
@@ -7,13 +7,15 @@
 
 #include <QPainterPath>
 #include <QStringList>
+#include <QTransform>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvel::test {
 
-// Keeps what the tools ask of their view, and runs their commands in a history of its own.
 // Lengths are shown as bare numbers with two decimals.
 class RecordingContext : public ToolContext {
 public:
@@ -27,6 +29,12 @@ public:
     QPointF cursor;
     std::optional<QPointF> current_point;
     QString requested_tool;
+    std::vector<dxf::Entity*> selection;
+    // What a click at a point designates.
+    std::map<std::pair<double, double>, dxf::Entity*> pickable;
+    // The ghost's entities and placement; none when no ghost is shown.
+    std::optional<std::vector<dxf::Entity*>> ghost;
+    QTransform ghost_placement;
 
     void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
     void message(const QString& text) override { messages << text; }
@@ -50,9 +58,18 @@ public:
     void set_cursor(Qt::CursorShape) override {}
     void set_rubber_band(RubberBand) override {}
     void set_active_tool(const QString& name) override { requested_tool = name; }
+
+    std::vector<dxf::Entity*> selected_entities() const override { return selection; }
+    dxf::Entity* entity_under(QPointF point) const override;
+    void set_entity_selected(dxf::Entity* entity, bool selected) override;
+    void clear_selection() override { selection.clear(); }
+    void show_ghost(const std::vector<dxf::Entity*>& entities) override;
+    void place_ghost(const QTransform& placement) override { ghost_placement = placement; }
+    void clear_ghost() override { ghost.reset(); }
 };
 
 ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+ToolEvent right_press(QPointF at);
 ToolEvent move(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The key offered to the tool as the canvas offers it (not accepted); true when it took it.
 bool key(BaseTool& tool, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

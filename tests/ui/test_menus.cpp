@@ -153,10 +153,10 @@ private slots:
             {"Annuler", QKeySequence::Undo, false, false},
             {"Rétablir", QKeySequence("Ctrl+Y"), false, false},
             {"-"},
-            {"Copier", QKeySequence::Copy, false, false},
-            {"Couper", QKeySequence::Cut, false, false},
-            {"Coller", QKeySequence::Paste, false, false},
-            {"Dupliquer", QKeySequence("Ctrl+D"), false, false},
+            {"Copier", QKeySequence::Copy},
+            {"Couper", QKeySequence::Cut},
+            {"Coller", QKeySequence::Paste},
+            {"Dupliquer", QKeySequence("Ctrl+D")},
             {"-"},
             {"Tout sélectionner", QKeySequence::SelectAll},
             {"Supprimer la sélection", QKeySequence("Del")},
@@ -450,9 +450,10 @@ private slots:
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
         QCOMPARE(text.count("<b>"), 5);
         QCOMPARE(text.count("<br><br><b>"), 4);
-        // Nothing the program does not do: grips, the clipboard, blocks, the underlay, printing.
-        for (const char* absent : {"Poignées", "Ctrl+C", "Créer un bloc", "Image de fond", "Imprimer", "Préférences"})
+        // Nothing the program does not do: grips, blocks, the underlay, printing.
+        for (const char* absent : {"Poignées", "Créer un bloc", "Image de fond", "Imprimer", "Préférences"})
             QVERIFY2(!text.contains(u(absent)), absent);
+        QVERIFY(text.contains(u("Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer")));
         QVERIFY(text.contains("<i>Lissage</i>"));
         QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
         QVERIFY(text.contains("<tt>@3,0</tt> point relatif"));

@@ -1,4 +1,6 @@
 // The table of tools against what the window builds from it: registry, menus, command line, help.
+#include "core/document.h"
+#include "core/history.h"
 #include "core/support_env.h"
 #include "tools/base_tool.h"
 #include "tools/tool_table.h"
@@ -141,6 +143,10 @@ private slots:
                      create_icon(u(tool.icon)).pixmap(ICON_SIZE, ICON_SIZE).toImage());
             QVERIFY(a->icon().pixmap(ICON_SIZE, ICON_SIZE).toImage() != unknown);
             if (live) {
+                // The modification tools start on a selection.
+                dxf::Entity* line = w.document->add_line({0, 0}, {1, 0});
+                w.document->history().add_command(std::make_unique<AddEntityCommand>(w.document, line));
+                w.action_select_all();
                 a->trigger();
                 QCOMPARE(w.active_tool.value_or("?"), name);
                 QVERIFY(a->isChecked());

@@ -1,0 +1,66 @@
+#include "transform_commands.h"
+
+#include "document.h"
+#include "logging.h"
+
+#include "dxf/edits.h"
+
+#include <exception>
+
+namespace korvel {
+
+namespace {
+
+dxf::Vec3 vec(QPointF p) { return {p.x(), p.y(), 0.0}; }
+
+}  // namespace
+
+QTransform to_qtransform(const dxf::Matrix44& m) { return {m.m[0], m.m[4], m.m[1], m.m[5], m.m[3], m.m[7]}; }
+
+void transform_entities(Document& document, const std::vector<EntityRef>& entities, const dxf::Matrix44& m,
+                        const QString& failure)
+{
+    const std::vector<dxf::Entity*> reached = reach_entities(document, entities, false);
+    const SignalBatch batch(document);
+    for (dxf::Entity* e : reached) {
+        if (!e->alive()) continue;
+        try {
+            dxf::edit_transform(*e, m);
+        } catch (const std::exception& error) {
+            const QString type = QString::fromUtf8(e->type().data(), qsizetype(e->type().size()));
+            qCWarning(core_log).noquote() << QString(failure).replace("{type}", type) + " : " +
+                                                 QString::fromUtf8(error.what());
+            continue;
+        }
+        emit document.entity_modified(e);
+    }
+}
+
+TransformCommand::TransformCommand(Document* document, const std::vector<dxf::Entity*>& entities,
+                                   const dxf::Matrix44& forward, const dxf::Matrix44& backward, QString label,
+                                   QString failure)
+    : Command(std::move(label)), document(document), entities(entity_refs(*document, entities)), forward_(forward),
+      backward_(backward), failure_(std::move(failure))
+{
+}
+
+void TransformCommand::execute() { transform_entities(*document, entities, forward_, failure_); }
+void TransformCommand::undo() { transform_entities(*document, entities, backward_, failure_); }
+
+RotateCommand::RotateCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF base_point,
+                             double angle_deg)
+    : TransformCommand(document, entities, dxf::rotation_about(vec(base_point), angle_deg),
+                       dxf::rotation_about(vec(base_point), -angle_deg), QStringLiteral("Rotation"),
+                       QStringLiteral("Rotation impossible pour {type}")),
+      base_point(base_point), angle_deg(angle_deg)
+{
+}
+
+MirrorCommand::MirrorCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF p1, QPointF p2)
+    : TransformCommand(document, entities, dxf::reflection(vec(p1), vec(p2)), dxf::reflection(vec(p1), vec(p2)),
+                       QStringLiteral("Symetrie"), QStringLiteral("Symetrie impossible pour {type}")),
+      p1(p1), p2(p2)
+{
+}
+
+}  // namespace korvel

@@ -1,0 +1,91 @@
+// The items of many entities changed by one command, rebuilt together. One at a time, Qt
+// renumbers the entity root's children after every removal followed by an addition, and looks for
+// each removed child from the front of the list, which makes a change of the whole drawing take
+// time quadratic in its size. Together, the old items are sunk below the others, so that Qt's
+// sort of the children puts them first, where each removal finds its item at once; the new items
+// join after, and the children are renumbered once.
+#include "canvas.h"
+
+#include "batch_repaint.h"
+#include "entity_layer.h"
+#include "scene_build.h"
+
+#include "core/document.h"
+#include "core/history.h"
+
+#include <QGraphicsScene>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace korvel {
+
+void Canvas::on_batch_started() { ++batch_depth_; }
+
+void Canvas::on_batch_finished()
+{
+    Q_ASSERT(batch_depth_ > 0);
+    if (--batch_depth_ > 0) return;
+    const std::vector<dxf::Entity*> entities = std::exchange(batch_entities_, {});
+    batch_seen_.clear();
+    rebuild_items(entities);
+}
+
+bool Canvas::gathered(dxf::Entity* entity)
+{
+    if (batch_depth_ == 0) return false;
+    if (batch_seen_.insert(entity).second) batch_entities_.push_back(entity);
+    return true;
+}
+
+void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
+{
+    if (entities.empty()) return;
+    settle_scene();
+    std::unordered_set<dxf::Entity*> selected;
+    std::unordered_set<QGraphicsItem*> doomed;
+    for (dxf::Entity* e : entities)
+        if (const auto it = items_map.find(e); it != items_map.end()) {
+            if (it->second->isSelected()) selected.insert(e);
+            doomed.insert(it->second);
+        }
+    {
+        const BatchRepaint batch(viewport());
+        const QScopedValueRollback quiet(rebuilding, true);
+        if (!doomed.empty()) {
+            for (QGraphicsItem* item : doomed) item->setZValue(std::numeric_limits<double>::lowest());
+            for (QGraphicsItem* item : entity_root()->childItems()) {
+                if (!doomed.count(item)) break;
+                remove_entity_item(entity_from_item.at(item));
+            }
+        }
+        // Built as a loaded drawing's items are, on two threads when there are many.
+        std::vector<dxf::Entity*> linked;
+        linked.reserve(entities.size());
+        for (dxf::Entity* e : entities)
+            if (entity_is_linked(*document, e)) linked.push_back(e);
+        const BuiltItems built = build_scene_items(linked, lineweight_px_per_mm, {});
+        QGraphicsItem* root = entity_root();
+        for (std::size_t i = 0; i < built.items.size(); ++i) {
+            QGraphicsItem* item = built.items[i].first;
+            dxf::Entity* e = built.entities[i];
+            item->setParentItem(root);
+            items_map.emplace(e, item);
+            entity_from_item.emplace(item, e);
+            if (selected.count(e)) {
+                item->setSelected(true);
+                highlight(item);
+            }
+        }
+        Q_ASSERT(items_map.size() == entity_from_item.size());
+        entity_layer(scene).add(built.items);
+        if (!built.extent.isNull()) grow_scene_rect(built.extent);
+    }
+    // Entities that left the drawing leave the selection.
+    if (std::any_of(selected.begin(), selected.end(), [&](dxf::Entity* e) { return !items_map.count(e); }))
+        on_selection_changed();
+}
+
+}  // namespace korvel
