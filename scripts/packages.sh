@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: the Debian packages Korvel needs, installed when missing.
 
 # Building and testing.
-KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
+KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache lld qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
                        python3-ezdxf fonts-dejavu-core)
 # Running the program (Qt's own texts in French), also without a display, and screenshots.
 KORVEL_RUN_PACKAGES=(qt6-translations-l10n xvfb xauth imagemagick)
