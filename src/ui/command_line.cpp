@@ -174,6 +174,14 @@ bool CommandLine::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         // The window's Escape shortcut must not take the key from the entry, which clears itself first.
         if (key == Qt::Key_Escape) event->accept();
+        // An empty entry has nothing to select, copy, cut or undo: Ctrl+A, Ctrl+C, Ctrl+Z... act on
+        // the drawing, as they do from the canvas. Pasting text stays the entry's.
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (input->text().isEmpty() && (press->modifiers() & Qt::ControlModifier) &&
+            !press->matches(QKeySequence::Paste)) {
+            event->ignore();
+            return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
     switch (key) {

@@ -271,6 +271,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.w.canvas);
     }
 
+    void drawing_shortcuts_from_an_empty_entry()
+    {
+        Fixture f;
+        f.w.show();
+        f.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        for (double y : {0.0, 5.0}) emit f.w.document->entity_added(f.w.document->add_line({0, y}, {10, y}));
+        QLineEdit* input = f.w.command_line->input;
+        input->setFocus();
+        // With text, Ctrl+A is the entry's own.
+        input->setText("12,5");
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(input->selectedText(), QString("12,5"));
+        QVERIFY(f.w.canvas->selected_entities().empty());
+        // Empty, it selects the drawing.
+        input->clear();
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(f.w.canvas->selected_entities().size(), std::size_t(2));
+        QCOMPARE(QApplication::focusWidget(), input);
+    }
+
     void keys_typed_on_the_canvas_land_in_the_entry()
     {
         Fixture f;
