@@ -165,6 +165,14 @@ void CommandLine::recall(int step)
     input->setText(recall_index == entered.size() ? QString() : entered.at(recall_index));
 }
 
+bool CommandLine::drawing_key(const QKeyEvent& event) const
+{
+    // An empty entry has nothing to select, copy, cut or undo: Ctrl+A, Ctrl+C, Ctrl+Z... act on
+    // the drawing, as they do from the canvas. Pasting text stays the entry's.
+    return input->text().isEmpty() && (event.modifiers() & Qt::ControlModifier) &&
+           event.key() != Qt::Key_Control && !event.matches(QKeySequence::Paste);
+}
+
 bool CommandLine::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != input) return QWidget::eventFilter(watched, event);
@@ -174,16 +182,16 @@ bool CommandLine::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         // The window's Escape shortcut must not take the key from the entry, which clears itself first.
         if (key == Qt::Key_Escape) event->accept();
-        // An empty entry has nothing to select, copy, cut or undo: Ctrl+A, Ctrl+C, Ctrl+Z... act on
-        // the drawing, as they do from the canvas. Pasting text stays the entry's.
-        const auto* press = static_cast<QKeyEvent*>(event);
-        if (input->text().isEmpty() && (press->modifiers() & Qt::ControlModifier) &&
-            !press->matches(QKeySequence::Paste)) {
-            event->ignore();
+        // Claimed here, handed to the window's shortcuts below.
+        if (drawing_key(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
             return true;
         }
         return QWidget::eventFilter(watched, event);
     }
+    if (event->type() == QEvent::KeyPress && drawing_key(*static_cast<QKeyEvent*>(event)) && main_window &&
+        main_window->handle_window_key(*static_cast<QKeyEvent*>(event)))
+        return true;
     switch (key) {
     case Qt::Key_Up:
         recall(-1);

@@ -10,6 +10,8 @@
 class QLineEdit;
 class QPlainTextEdit;
 
+class QKeyEvent;
+
 namespace korvel {
 
 class MainWindow;
@@ -41,6 +43,8 @@ private:
     void interpret(const QString& text);
     bool run_action(const QString& word);
     void recall(int step);
+    // A Ctrl key in the empty entry that belongs to the window's shortcuts.
+    bool drawing_key(const QKeyEvent& event) const;
 };
 
 }  // namespace korvel
