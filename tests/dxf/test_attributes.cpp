@@ -2,7 +2,7 @@
 #include "dxf/attributes.h"
 #include "dxf/entities.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

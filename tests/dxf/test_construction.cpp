@@ -1,7 +1,7 @@
 // 2-D construction geometry: line/line, line/circle, circle/circle.
 #include "dxf/construction.h"
 
-#include <QtTest>
+#include <QTest>
 
 using dxf::Vec3;
 

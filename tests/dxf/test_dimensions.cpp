@@ -5,7 +5,8 @@
 #include "dxf/structure.h"
 #include "dxf/writer.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 
 #include <cmath>
 

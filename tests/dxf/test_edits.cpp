@@ -7,7 +7,7 @@
 #include "dxf/entities.h"
 #include "dxf/structure.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <memory>

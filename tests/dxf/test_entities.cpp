@@ -2,7 +2,7 @@
 #include "dxf/curves.h"
 #include "dxf/entities.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "dxf/structure.h"
 #include "dxf/writer.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <memory>

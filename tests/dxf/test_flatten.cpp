@@ -3,7 +3,7 @@
 #include "dxf/curves.h"
 #include "dxf/structure.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

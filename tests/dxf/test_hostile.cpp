@@ -1,7 +1,7 @@
 #include "dxf/reader.h"
 #include "dxf/fixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <random>

@@ -6,7 +6,7 @@
 #include "dxf/structure.h"
 #include "dxf/writer.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace dxf;
 

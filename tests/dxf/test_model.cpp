@@ -1,6 +1,6 @@
 #include "dxf/drawing.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestModel : public QObject {
     Q_OBJECT

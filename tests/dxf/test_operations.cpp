@@ -2,7 +2,7 @@
 #include "dxf/operations.h"
 #include "dxf/structure.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

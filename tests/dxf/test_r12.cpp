@@ -5,7 +5,8 @@
 #include "dxf/r12.h"
 #include "dxf/structure.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 
 using namespace dxf;
 

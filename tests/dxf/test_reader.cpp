@@ -4,7 +4,7 @@
 #include "dxf/fixtures.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>

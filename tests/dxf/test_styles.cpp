@@ -5,7 +5,7 @@
 #include "dxf/patterns.h"
 #include "dxf/structure.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <map>

@@ -6,7 +6,8 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QJsonDocument>
+#include <QTest>
 
 using namespace dxf;
 using namespace interop;
