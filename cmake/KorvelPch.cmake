@@ -33,9 +33,5 @@ function(korvel_test_pch targets kind)
   target_precompile_headers(${host} PRIVATE ${KORVEL_PCH_${kind}} <QTest>)
   foreach(target ${targets})
     target_precompile_headers(${target} REUSE_FROM ${host})
-    # The programs include their own moc output: the file automoc adds holds nothing to compile,
-    # and loading the header would be most of its cost.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endforeach()
 endfunction()
