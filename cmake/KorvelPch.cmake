@@ -1,6 +1,6 @@
 # Precompiled headers: Qt's headers cost more to parse than most of our files do to compile. Each
 # library precompiles the headers of the Qt modules it uses; the test programs of one folder share
-# one precompiled header, made once by a small target of that folder.
+# one precompiled header per kind, made once by a small target.
 
 # The headers of each kind of code, the standard library's first.
 set(KORVEL_PCH_STD <algorithm> <cmath> <functional> <memory> <optional> <string> <string_view> <utility> <vector>)
@@ -14,23 +14,29 @@ function(korvel_pch target kind)
   target_precompile_headers(${target} PRIVATE ${KORVEL_PCH_${kind}})
 endfunction()
 
-# korvel_test_pch(TARGETS KIND LIBS...): the test programs TARGETS, of one folder, reuse one
-# precompiled header of KIND and <QTest>, made by a target built with the same libraries and
-# definitions as they are (a header made under other definitions would not be used).
+# korvel_test_pch(TARGETS KIND LIBS...): the test programs TARGETS reuse one precompiled header of
+# KIND and <QTest>, made by a target built with the libraries LIBS and the definitions of the first
+# programs of that kind. Every test program is defined in one directory, so the definitions Qt Test
+# derives from it agree and all the programs of one kind share the header; a header made under
+# other definitions would not be used.
 function(korvel_test_pch targets kind)
-  list(GET targets 0 first)
-  set(host ${first}_pch)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp "")
-  add_library(${host} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp)
-  set_target_properties(${host} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${host} PRIVATE ${ARGN})
-  get_target_property(defines ${first} COMPILE_DEFINITIONS)
-  target_compile_definitions(${host} PRIVATE ${defines})
-  get_target_property(options ${first} COMPILE_OPTIONS)
-  if(options)
-    target_compile_options(${host} PRIVATE ${options})
+  get_property(host GLOBAL PROPERTY KORVEL_TEST_PCH_${kind})
+  if(NOT host)
+    list(GET targets 0 first)
+    set(host korvel_test_pch_${kind})
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp "")
+    add_library(${host} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${host}.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    get_target_property(defines ${first} COMPILE_DEFINITIONS)
+    target_compile_definitions(${host} PRIVATE ${defines})
+    get_target_property(options ${first} COMPILE_OPTIONS)
+    if(options)
+      target_compile_options(${host} PRIVATE ${options})
+    endif()
+    target_precompile_headers(${host} PRIVATE ${KORVEL_PCH_${kind}} <QTest>)
+    set_property(GLOBAL PROPERTY KORVEL_TEST_PCH_${kind} ${host})
   endif()
-  target_precompile_headers(${host} PRIVATE ${KORVEL_PCH_${kind}} <QTest>)
   foreach(target ${targets})
     target_precompile_headers(${target} REUSE_FROM ${host})
   endforeach()
