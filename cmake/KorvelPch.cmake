@@ -1,5 +1,5 @@
 # Precompiled headers: Qt's headers cost more to parse than most of our files do to compile. Each
-# library precompiles the headers of the Qt modules it uses; the test programs of one folder share
+# library precompiles the headers of the Qt modules it uses; the test programs share
 # one precompiled header per kind, made once by a small target.
 
 # The headers of each kind of code, the standard library's first.
