@@ -173,7 +173,7 @@ void SetFreehandSmoothingCommand::execute()
     vertices.reserve(smoothed.size());
     for (const QPointF& p : smoothed) vertices.push_back({p.x(), p.y()});
     dxf::set_lwpolyline_vertices(polyline, vertices);
-    freehand::store(polyline, trace->raw, level);
+    freehand::set_level(polyline, level);
     announce(polyline);
 }
 

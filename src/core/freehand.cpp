@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace korvel::freehand {
@@ -211,13 +212,35 @@ void store(dxf::Entity& entity, const Points& raw, int level)
     entity.set_xdata(APPID, record);
 }
 
+namespace {
+
+// The record's tags after its 1001, in place: a trace from elsewhere may hold tens of thousands.
+std::span<const dxf::Tag> record_of(const dxf::Entity& entity)
+{
+    const std::vector<dxf::Tag>& tags = entity.tags();
+    for (std::size_t i = entity.xdata_start(); i < tags.size(); ++i) {
+        if (tags[i].code != 1001 || !dxf::iequals(tags[i].text(), APPID)) continue;
+        std::size_t end = i + 1;
+        while (end < tags.size() && tags[end].code != 1001) ++end;
+        return std::span(tags).subspan(i + 1, end - i - 1);
+    }
+    return {};
+}
+
+bool is_record(std::span<const dxf::Tag> record)
+{
+    return !record.empty() && record.front().kind() == dxf::Kind::String && record.front().text() == MARKER;
+}
+
+}  // namespace
+
 std::optional<Trace> read(const dxf::Entity* entity)
 {
     if (!entity || !entity->alive() || entity->type() != "LWPOLYLINE") return std::nullopt;
-    const std::vector<dxf::Tag> record = entity->xdata(APPID);
-    if (record.empty() || record.front().kind() != dxf::Kind::String || record.front().text() != MARKER)
-        return std::nullopt;
+    const std::span<const dxf::Tag> record = record_of(*entity);
+    if (!is_record(record)) return std::nullopt;
     Trace trace;
+    trace.raw.reserve(record.size() / 3);
     for (std::size_t i = 1; i < record.size(); ++i) {
         const dxf::Tag& tag = record[i];
         if (tag.code == 1070) {
@@ -230,12 +253,32 @@ std::optional<Trace> read(const dxf::Entity* entity)
     return trace;
 }
 
-bool is_freehand(const dxf::Entity* entity) { return read(entity).has_value(); }
+void set_level(dxf::Entity& entity, int level)
+{
+    const std::span<const dxf::Tag> record = record_of(entity);
+    const auto found = std::find_if(record.begin(), record.end(), [](const dxf::Tag& t) { return t.code == 1070; });
+    if (!is_record(record) || found == record.end()) {
+        if (auto trace = read(&entity)) store(entity, trace->raw, level);
+        return;
+    }
+    // Every 1070 counts, the last one winning: each is set.
+    const std::size_t first = static_cast<std::size_t>(record.data() - entity.tags().data());
+    for (std::size_t i = first; i < first + record.size(); ++i)
+        if (entity.tags()[i].code == 1070) entity.tags()[i] = dxf::Tag::make_int(1070, clamp_level(level));
+}
+
+bool is_freehand(const dxf::Entity* entity)
+{
+    return entity && entity->alive() && entity->type() == "LWPOLYLINE" && is_record(record_of(*entity));
+}
 
 int level_of(const dxf::Entity* entity)
 {
-    const auto trace = read(entity);
-    return trace ? trace->level : DEFAULT_LEVEL;
+    if (!is_freehand(entity)) return DEFAULT_LEVEL;
+    int level = DEFAULT_LEVEL;
+    for (const dxf::Tag& tag : record_of(*entity))
+        if (tag.code == 1070) level = clamp_level(static_cast<double>(tag.as_int()));
+    return level;
 }
 
 void transform(dxf::Entity& entity, const dxf::Matrix44& m)

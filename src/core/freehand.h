@@ -67,6 +67,8 @@ struct Trace {
 void store(dxf::Entity& entity, const Points& raw, int level);
 // The trace of a freehand LWPOLYLINE; none for anything else, destroyed entities included.
 std::optional<Trace> read(const dxf::Entity* entity);
+// The level of a trace's record changed in place, its raw trace untouched.
+void set_level(dxf::Entity& entity, int level);
 bool is_freehand(const dxf::Entity* entity);
 int level_of(const dxf::Entity* entity);
 // The raw trace follows a transformation of its polyline, so that a later change of smoothing

@@ -228,6 +228,15 @@ private slots:
         QCOMPARE(trace->raw, (fh::Points{{0, 0}, {2, 2}, {3, 1}}));
         QCOMPARE(e->xdata("OTHER").size(), std::size_t(1));
         QVERIFY(doc.dxf_doc().table("APPID")->has("KORVEL"));
+        fh::set_level(*e, 7);
+        QCOMPARE(fh::read(e)->level, 7);
+        QCOMPARE(fh::read(e)->raw, (fh::Points{{0, 0}, {2, 2}, {3, 1}}));
+        // A record without a level gets one.
+        e->set_xdata(fh::APPID, {dxf::Tag::make_str(1000, "FREEHAND"), dxf::Tag::make_real(1010, 4),
+                                 dxf::Tag::make_real(1020, 5), dxf::Tag::make_real(1030, 0)});
+        fh::set_level(*e, 3);
+        QCOMPARE(fh::level_of(e), 3);
+        QCOMPARE(fh::read(e)->raw, (fh::Points{{4, 5}}));
     }
 
     void trace_survives_a_save_data()
