@@ -1,6 +1,8 @@
 // The commands that change one entity in place: each executes, undoes back to the entity's data
 // tag for tag, and redoes to the same result; the hatch pattern's scale is fitted to the hatch;
-// the smoothing of a trace starts again from its raw trace every time.
+// the smoothing of a trace starts again from its raw trace every time, which follows the trace
+// when it is moved, turned or copied.
+#include "core/clipboard.h"
 #include "core/document.h"
 #include "core/edit_commands.h"
 #include "core/freehand.h"
@@ -200,6 +202,18 @@ private slots:
         const std::vector<QPointF> smoothed = vertices_of(e);
         QCOMPARE(smoothed.size(), moved.size());
         for (std::size_t i = 0; i < moved.size(); ++i) QVERIFY(QLineF(smoothed[i], moved[i]).length() < 1e-6);
+    }
+
+    void a_copy_carries_its_trace_along()
+    {
+        Document doc;
+        dxf::Entity* e = trace(doc, 3);
+        const std::vector<dxf::Entity*> copies = copy_entities(doc, {e}, QPointF(100, -20), [](const QString&) {});
+        QCOMPARE(copies.size(), std::size_t(1));
+        const freehand::Points raw = freehand::read(e)->raw;
+        const freehand::Points moved = freehand::read(copies.front())->raw;
+        QCOMPARE(moved.size(), raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) QVERIFY(QLineF(moved[i], raw[i] + QPointF(100, -20)).length() < 1e-9);
     }
 
     void a_new_pattern_is_fitted_data()
