@@ -1,6 +1,7 @@
 #include "clipboard.h"
 
 #include "document.h"
+#include "freehand.h"
 #include "logging.h"
 
 #include "dxf/edits.h"
@@ -42,7 +43,9 @@ std::vector<dxf::Entity*> copy_entities(Document& document, const std::vector<dx
         }
         if (offset) {
             try {
-                dxf::edit_transform(*c, dxf::Matrix44::translation({offset->x(), offset->y(), 0.0}));
+                const auto shift = dxf::Matrix44::translation({offset->x(), offset->y(), 0.0});
+                dxf::edit_transform(*c, shift);
+                freehand::transform(*c, shift);
             } catch (const std::exception&) {
                 // Left where it was copied: a copy on top of its original is still a copy.
             }

@@ -1,6 +1,7 @@
 #include "transform_commands.h"
 
 #include "document.h"
+#include "freehand.h"
 #include "logging.h"
 
 #include "dxf/edits.h"
@@ -26,6 +27,7 @@ void transform_entities(Document& document, const std::vector<EntityRef>& entiti
         if (!e->alive()) continue;
         try {
             dxf::edit_transform(*e, m);
+            freehand::transform(*e, m);
         } catch (const std::exception& error) {
             const QString type = QString::fromUtf8(e->type().data(), qsizetype(e->type().size()));
             qCWarning(core_log).noquote() << QString(failure).replace("{type}", type) + " : " +

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,11 +65,17 @@ public:
     virtual void show_preview(const QPainterPath& path, PreviewPen pen) = 0;
     void show_preview(const QPainterPath& path) { show_preview(path, PreviewPen::Wide); }
     virtual void clear_preview() = 0;
+    // A trace drawn by hand, shown in pieces so that a growing trace redraws only its newest
+    // piece: the piece at `index` (0 first) is set to `path`, in drawing coordinates.
+    virtual void show_trace_piece(std::size_t, const QPainterPath&) {}
+    virtual void clear_trace() {}
     virtual void show_dimension_tooltip(QPointF position, const QString& text) = 0;
     virtual void hide_dimension_tooltip() = 0;
     // A length as the drawing's unit shows it; "0" for zero or less.
     virtual QString format_length(double length) const = 0;
 
+    // Screen pixels per drawing unit; 0 when there is no screen.
+    virtual double view_scale() const { return 0.0; }
     // The raw cursor position, in drawing coordinates, wherever the cursor is.
     virtual QPointF cursor_position() const = 0;
     // The position the next press acts at, until the cursor moves (a typed point).

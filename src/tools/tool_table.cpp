@@ -2,6 +2,7 @@
 
 #include "tools/curve_tools.h"
 #include "tools/draw_tools.h"
+#include "tools/freehand_tool.h"
 #include "tools/measure_tool.h"
 #include "tools/modify_tools.h"
 #include "tools/selection_tool.h"
@@ -22,7 +23,8 @@ constexpr ToolInfo TOOLS[] = {
     {"selection", "Sélection", {}, "selection", "S SEL ESC", "Sélection", F::selection, M::none,
      make_tool<SelectionTool>},
     {"line", "Ligne", {}, "line", "L LINE LIGNE", "Ligne", F::drawing, M::drawing, make_tool<LineTool>},
-    {"freehand", "Dessin libre", {}, "freehand", "DL LIBRE", "Dessin libre", F::drawing, M::drawing},
+    {"freehand", "Dessin libre", {}, "freehand", "DL LIBRE", "Dessin libre", F::drawing, M::drawing,
+     make_tool<FreehandTool>},
     {"polyline", "Polyligne", {}, "polyline", "P PL POLYLINE POLYLIGNE", "Polyligne", F::drawing, M::drawing,
      make_tool<PolylineTool>},
     {"rectangle", "Rectangle", {}, "rectangle", "R RECT RECTANGLE", "Rectangle", F::drawing, M::drawing,

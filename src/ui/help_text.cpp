@@ -89,7 +89,7 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
         text += QString::fromUtf8(
             "Dessin libre (DL) : tracez bouton gauche enfoncé. Le tracé d'origine est conservé, si bien que le "
             "<i>Lissage</i> du panneau Propriétés (0 à 10) se règle et se dérègle sans jamais dégrader la "
-            "courbe.<br>");
+            "courbe ; l'outil actif, un niveau tapé (0 à 10) s'applique au dernier tracé et aux suivants.<br>");
     if (has_tool("hatch"))
         text += QString::fromUtf8(
             "Les hachures se posent en cliquant à l'intérieur d'une zone fermée, quelles que soient les formes "

@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "inplace_text.h"
 
 #include "entity_layer.h"
 #include "theme.h"
@@ -63,6 +64,10 @@ Canvas::Canvas(Document* doc, QWidget* parent)
 Canvas::~Canvas()
 {
     disconnect(scene, nullptr, this, nullptr);
+    // The scene's end takes the focus from an editor on the drawing, which would validate it into
+    // a canvas that is going: it is abandoned first.
+    close_inplace_editor();
+    if (auto* editor = dynamic_cast<InPlaceTextEditor*>(scene->focusItem())) editor->cancel();
     for (QGraphicsItem* item : unsettled_) delete item;
 }
 
@@ -92,6 +97,7 @@ void Canvas::set_tool(BaseTool* tool)
 {
     clear_preview();
     clear_ghost();
+    clear_trace();
     current_tool = tool;
 }
 
@@ -166,6 +172,7 @@ void Canvas::on_document_loaded()
     // The maps are emptied first: clearing the scene announces the end of the selection while
     // the items go. The entities of the previous drawing are gone, and an address may come back
     // for a new one.
+    close_inplace_editor();
     items_map.clear();
     entity_from_item.clear();
     hovered_ = nullptr;
@@ -178,6 +185,7 @@ void Canvas::on_document_loaded()
     zoom_window_item_ = nullptr;
     tool_preview = nullptr;
     ghost = nullptr;
+    trace_pieces.clear();
     zoom_window_origin_.reset();
     print_area_item = nullptr;
     print_area_rect.reset();
@@ -405,6 +413,7 @@ void Canvas::escape()
         stop_pan_mode();
         return;
     }
+    close_inplace_editor();
     if (current_tool && current_tool->cancel()) return;
     scene->clearSelection();
     set_active_tool("selection");
@@ -465,6 +474,14 @@ void Canvas::wheelEvent(QWheelEvent* event)
 void Canvas::mousePressEvent(QMouseEvent* event)
 {
     settle_scene();
+    if (QGraphicsItem* editor = scene->focusItem()) {
+        if (editor->sceneBoundingRect().contains(to_drawing(event->position()))) {
+            QGraphicsView::mousePressEvent(event);
+            return;
+        }
+        // A click beside an editor on the drawing validates it, as any loss of focus does.
+        scene->clearFocus();
+    }
     const Qt::MouseButton b = event->button();
     if (b == Qt::MiddleButton || (b == Qt::LeftButton && pan_armed_)) {
         pan_active_ = true;
@@ -631,6 +648,10 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
     settle_scene();
     if (event->button() == Qt::LeftButton) {
         dxf::Entity* entity = entity_at(to_drawing(event->position()));
+        if (edit_entity(entity)) {
+            event->accept();
+            return;
+        }
         if (const auto it = entity ? items_map.find(entity) : items_map.end(); it != items_map.end()) {
             if (!(event->modifiers() & Qt::ControlModifier)) scene->clearSelection();
             it->second->setSelected(true);

@@ -8,6 +8,7 @@
 #include "tools/tool_context.h"
 
 #include <QGraphicsView>
+#include <QPointer>
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -38,6 +39,7 @@ class QGraphicsTextItem;
 namespace korvel {
 
 class BaseTool;
+class InPlaceTextEditor;
 class ViewShell;
 
 class Canvas : public QGraphicsView, public ToolContext {
@@ -106,6 +108,11 @@ public:
     void show_preview(const QPainterPath& path, PreviewPen pen) override;
     using ToolContext::show_preview;
     void clear_preview() override;
+    // The pieces of a hand-drawn trace (canvas_trace.cpp).
+    void show_trace_piece(std::size_t index, const QPainterPath& path) override;
+    void clear_trace() override;
+    std::vector<QGraphicsPathItem*> trace_pieces;
+    double view_scale() const override;
     void show_dimension_tooltip(QPointF position, const QString& text) override;
     void hide_dimension_tooltip() override;
     QPointF cursor_position() const override;
@@ -123,6 +130,12 @@ public:
     void set_entity_selected(dxf::Entity* entity, bool selected) override;
     void clear_selection() override;
     QGraphicsItemGroup* ghost = nullptr;
+
+    // The in-place editor opened on a text by a double click (canvas_text_edit.cpp). `edit_entity`
+    // abandons the one open, then opens one on a TEXT or MTEXT; false for another entity.
+    bool edit_entity(dxf::Entity* entity);
+    void close_inplace_editor();
+    QPointer<InPlaceTextEditor> inplace_editor;
 
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();

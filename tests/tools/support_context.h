@@ -35,6 +35,9 @@ public:
     // The ghost's entities and placement; none when no ghost is shown.
     std::optional<std::vector<dxf::Entity*>> ghost;
     QTransform ghost_placement;
+    // The pieces of a hand-drawn trace, by index, and the screen pixels per drawing unit.
+    std::map<std::size_t, QPainterPath> trace;
+    double scale = 1.0;
 
     void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
     void message(const QString& text) override { messages << text; }
@@ -49,6 +52,9 @@ public:
         preview = {};
         preview_pen.reset();
     }
+    void show_trace_piece(std::size_t index, const QPainterPath& path) override { trace[index] = path; }
+    void clear_trace() override { trace.clear(); }
+    double view_scale() const override { return scale; }
     void show_dimension_tooltip(QPointF, const QString& text) override { tooltip = text; }
     void hide_dimension_tooltip() override { tooltip.reset(); }
     QString format_length(double length) const override { return QString::number(length, 'f', 2); }

@@ -185,7 +185,8 @@ private slots:
         }
         QCOMPARE(help_commands(help), expected);
         QVERIFY(expected.contains("L Ligne"));
-        QVERIFY(!help.contains("DL Dessin libre"));
+        QVERIFY(expected.contains("DL Dessin libre"));
+        QVERIFY(!help.contains("H Hachures"));
     }
 
     void the_help_of_every_tool()
