@@ -151,6 +151,32 @@ void ExplodeBlockCommand::undo()
     attach_entities(*document, {reference});
 }
 
+namespace {
+
+// The explosions of several insertions, announced as one batch so that a view rebuilds once.
+class ExplodeManyCommand : public CompositeCommand {
+public:
+    ExplodeManyCommand(Document& document, std::vector<std::unique_ptr<Command>> steps)
+        : CompositeCommand(std::move(steps), QString::fromUtf8("Décomposition")), document_(document)
+    {
+    }
+    void execute() override
+    {
+        const SignalBatch batch(document_);
+        CompositeCommand::execute();
+    }
+    void undo() override
+    {
+        const SignalBatch batch(document_);
+        CompositeCommand::undo();
+    }
+
+private:
+    Document& document_;
+};
+
+}  // namespace
+
 std::unique_ptr<Command> explode_command(Document& document, const std::vector<dxf::Entity*>& entities,
                                          std::size_t* count)
 {
@@ -160,7 +186,7 @@ std::unique_ptr<Command> explode_command(Document& document, const std::vector<d
     if (count) *count = steps.size();
     if (steps.empty()) return nullptr;
     if (steps.size() == 1) return std::move(steps.front());
-    return std::make_unique<CompositeCommand>(std::move(steps), QString::fromUtf8("Décomposition"));
+    return std::make_unique<ExplodeManyCommand>(document, std::move(steps));
 }
 
 }  // namespace korvel

@@ -38,6 +38,17 @@ void to_console(const QString& text) { qCWarning(core_log).noquote() << text; }
 
 QString text_of(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
+// The first structural error of a library file: such a file is read for what it holds but never
+// written over.
+std::optional<std::string> first_damage(const dxf::Drawing& library)
+{
+    for (const auto& layout : library.blocks())
+        if (layout->name().empty()) return std::string("bloc sans nom");
+    for (const dxf::AuditIssue& issue : dxf::audit(library))
+        if (issue.error) return issue.text;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<BlockCategory> get_available_blocks()
@@ -87,6 +98,8 @@ std::unique_ptr<dxf::Drawing> BlockLibrary::read_for_change() const
     }
     if (library->version() > dxf::R2018)
         throw dxf::Error("bibliothèque écrite par une version plus récente du programme, laissée telle quelle");
+    if (const auto damage = first_damage(*library))
+        throw dxf::Error("bibliothèque endommagée, laissée telle quelle (" + *damage + ")");
     return library;
 }
 
@@ -105,10 +118,13 @@ QStringList BlockLibrary::load_into(dxf::Drawing& drawing)
     if (library->version() > dxf::R2018)
         note_problem(QString::fromUtf8("Bibliothèque écrite par une version plus récente du programme : ses blocs "
                                        "sont lus, elle ne sera pas modifiée."));
+    else if (const auto damage = first_damage(*library))
+        note_problem(QString::fromUtf8("Bibliothèque endommagée : ") + QString::fromStdString(*damage) +
+                     QString::fromUtf8(" (fichier laissé tel quel)"));
     try {
         for (const auto& layout : library->blocks()) {
             const std::string& name = layout->name();
-            if (!layout->is_block() || is_internal_block_name(name) || drawing.block(name)) continue;
+            if (name.empty() || !layout->is_block() || is_internal_block_name(name) || drawing.block(name)) continue;
             dxf::copy_block(*library, name, drawing);
             imported.push_back(QString::fromStdString(name));
         }

@@ -161,6 +161,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("cut short") << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n");
+        QTest::newRow("a block without a name") << QByteArray("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n");
         QTest::newRow("not a drawing") << QByteArray("\x89PNG\r\n\x1a\n garbage \x01\x02\x03", 20);
         QTest::newRow("empty") << QByteArray();
     }
@@ -174,7 +175,9 @@ private slots:
         QVERIFY(user_blocks(doc->dxf_doc()).isEmpty());
         const auto problem = doc->block_library().take_problem();
         QVERIFY(problem);
-        QVERIFY2(problem->startsWith(QString::fromUtf8("Bibliothèque illisible : ")), qPrintable(*problem));
+        QVERIFY2(problem->startsWith(QString::fromUtf8("Bibliothèque illisible : ")) ||
+                     problem->startsWith(QString::fromUtf8("Bibliothèque endommagée : ")),
+                 qPrintable(*problem));
         // Told once: the next drawing meets the same problem silently.
         doc->new_document();
         QVERIFY(!doc->block_library().take_problem());
