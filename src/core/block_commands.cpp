@@ -18,6 +18,18 @@ QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 
 void to_console(const QString& text) { qCWarning(core_log).noquote() << text; }
 
+// A dimension placed out of a block still names the geometry of the block's own dimension, drawn
+// where the block has it: each gets a geometry of its own, drawn from its placed points.
+void own_dimension_geometry(dxf::Drawing& drawing, std::vector<dxf::Entity*>& pieces)
+{
+    for (dxf::Entity*& piece : pieces) {
+        if (piece->type() != "DIMENSION") continue;
+        dxf::Entity* own = dxf::standalone_copy(*piece, drawing);
+        drawing.destroy(piece);
+        piece = own;
+    }
+}
+
 }  // namespace
 
 bool is_internal_block_name(std::string_view name)
@@ -127,6 +139,7 @@ void ExplodeBlockCommand::execute()
             if (!document->dxf_doc().block(name))
                 throw dxf::Error("bloc « " + std::string(name) + " » introuvable dans ce document");
             made = dxf::virtual_entities(*reference);
+            own_dimension_geometry(document->dxf_doc(), made);
         } catch (const std::exception& error) {
             for (dxf::Entity* e : made) document->dxf_doc().destroy(e);
             to_console(QString::fromUtf8("Décomposition impossible : ") + QString::fromUtf8(error.what()));

@@ -7,6 +7,7 @@
 #include "core/support_env.h"
 
 #include "dxf/attributes.h"
+#include "dxf/dimensions.h"
 #include "dxf/entities.h"
 #include "dxf/operations.h"
 #include "dxf/structure.h"
@@ -252,6 +253,23 @@ private slots:
         }
         // The part of the arc's circle outside its sweep stays out of the piece.
         QVERIFY(!on_piece(pieces[2], place(0, 14)));
+    }
+
+    void an_exploded_dimension_is_drawn_where_it_was_placed()
+    {
+        auto doc = fresh_document();
+        dxf::Layout& block = dxf::new_block(doc->dxf_doc(), "COTE");
+        dxf::Entity* inside = dxf::add_aligned_dimension(block, {0, 5, 0}, {0, 0, 0}, {10, 0, 0});
+        dxf::Entity* insert = dxf::add_blockref(doc->modelspace(), "COTE", {100, 0, 0}, 1, 1, 90);
+        doc->history().add_command(explode_command(*doc, {insert}));
+        const auto pieces = modelspace_entities(*doc);
+        QCOMPARE(pieces.size(), std::size_t(1));
+        QVERIFY(pieces[0]->get_str(2) != inside->get_str(2));
+        // Turned a quarter about (100, 0): measured from (100, 0) to (100, 10), its line at x = 95.
+        const auto box = dxf::bounding_box(*pieces[0]);
+        QVERIFY(box);
+        QVERIFY2(box->min.x > 90 && box->max.x < 101 && box->min.y > -1 && box->max.y > 9 && box->max.y < 11,
+                 qPrintable(QString("%1 %2 %3 %4").arg(box->min.x).arg(box->min.y).arg(box->max.x).arg(box->max.y)));
     }
 
     void nested_blocks_explode_one_level_at_a_time()
