@@ -9,6 +9,8 @@
 #include "core/transform_commands.h"
 #include "view/canvas.h"
 
+#include "view_timing.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +27,10 @@
 
 namespace {
 
+using bench::cpu_s;
+using bench::paint;
+using bench::seconds;
+
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
 double status_mb(const char* field)
 {
@@ -34,26 +40,6 @@ double status_mb(const char* field)
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-// Processor time of this thread: the machine may be shared, the wall clock is not enough.
-double cpu_s()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double paint(korvel::Canvas& canvas, QImage& image)
-{
-    QElapsedTimer t;
-    t.start();
-    image.fill(Qt::white);
-    QPainter p(&image);
-    canvas.viewport()->render(&p);
-    return seconds(t);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ void Document::set_up(bool force_units)
     if (!layers || !layers->has(active_layer.toStdString())) active_layer = "0";
     ensure_dimension_styles(d);
     linetypes::ensure_linetypes(d);
+    add_builtin_symbols(d);
+    block_library_.load_into(d);
 }
 
 void Document::new_document()

@@ -3,6 +3,7 @@
 // version, entity creation on the current layer, and the signals the view and panels follow.
 #pragma once
 
+#include "block_library.h"
 #include "entity_ref.h"
 #include "history.h"
 
@@ -47,6 +48,9 @@ public:
     // The history of this drawing (depth HISTORY_DEPTH); a new drawing or an opened file empties it.
     HistoryManager& history() noexcept { return history_; }
     const HistoryManager& history() const noexcept { return history_; }
+
+    // The personal library every new or opened drawing receives the user's blocks from.
+    BlockLibrary& block_library() noexcept { return block_library_; }
 
     // An entity of the current drawing as a command keeps it; nullptr or an entity of another
     // drawing gives a reference that reaches nothing.
@@ -113,6 +117,8 @@ private:
     void refresh_modified();
     void store_modified(bool value);
 
+    // Before the drawing: the set-up reads it.
+    BlockLibrary block_library_;
     std::unique_ptr<dxf::Drawing> dxf_doc_;
     dxf::Layout* modelspace_ = nullptr;
     // Counts the drawings this document has held; references carry it.

@@ -99,7 +99,18 @@ namespace {
 
 void attach_all(Document& document, const std::vector<EntityRef>& refs)
 {
-    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
+    attach_entities(document, reach_entities(document, refs, true));
+}
+
+void detach_all(Document& document, const std::vector<EntityRef>& refs)
+{
+    detach_entities(document, reach_entities(document, refs, true));
+}
+
+}  // namespace
+
+void attach_entities(Document& document, const std::vector<dxf::Entity*>& entities)
+{
     const SignalBatch batch(document);
     for (dxf::Entity* e : entities) {
         link_entity(document, e);
@@ -107,17 +118,14 @@ void attach_all(Document& document, const std::vector<EntityRef>& refs)
     }
 }
 
-void detach_all(Document& document, const std::vector<EntityRef>& refs)
+void detach_entities(Document& document, const std::vector<dxf::Entity*>& entities)
 {
-    const std::vector<dxf::Entity*> entities = reach_entities(document, refs, true);
     const SignalBatch batch(document);
     // Last first: entities added together sit together at the end of the model space, where the
     // library finds each one at once. They are announced in list order.
     for (dxf::Entity* e : std::ranges::reverse_view(entities)) unlink_entity(document, e);
     for (dxf::Entity* e : entities) emit document.entity_removed(e);
 }
-
-}  // namespace
 
 AddEntityCommand::AddEntityCommand(Document* document, dxf::Entity* entity, QString label)
     : Command(std::move(label)), document(document), entity(document->entity_ref(entity))

@@ -60,6 +60,11 @@ void link_entity(Document& document, dxf::Entity* entity);
 // Detach from the model space, without destroying, when alive and linked; otherwise nothing.
 void unlink_entity(Document& document, dxf::Entity* entity);
 
+// Links the entities to the model space and announces each, in list order, as one batch.
+void attach_entities(Document& document, const std::vector<dxf::Entity*>& entities);
+// Unlinks the entities from the model space and announces each, in list order, as one batch.
+void detach_entities(Document& document, const std::vector<dxf::Entity*>& entities);
+
 // Brackets the entity signals sent while it lives with the document's batch signals.
 class SignalBatch {
 public:

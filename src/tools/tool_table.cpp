@@ -3,6 +3,7 @@
 #include "tools/curve_tools.h"
 #include "tools/draw_tools.h"
 #include "tools/freehand_tool.h"
+#include "tools/insert_tool.h"
 #include "tools/measure_tool.h"
 #include "tools/modify_tools.h"
 #include "tools/selection_tool.h"
@@ -60,7 +61,8 @@ constexpr ToolInfo TOOLS[] = {
      M::annotation},
     {"measure", "Mesurer", {}, "measure", "MES MESURE DIST", "Mesurer", F::measure_and_blocks, M::drawing,
      make_tool<MeasureTool>},
-    {"insert_block", "Insérer un bloc", {}, "block", "IB BLOC", "Insérer un bloc", F::measure_and_blocks, M::none},
+    {"insert_block", "Insérer un bloc", {}, "block", "IB BLOC", "Insérer un bloc", F::measure_and_blocks, M::none,
+     make_tool<InsertBlockTool>},
     // Started from the File menu and the Insert menu; neither has a button.
     {"print_area", "Définir la zone d'impression", {}, {}, "PA", "Zone d'impression", F::none, M::none},
     {"calibrate_image", "Caler l'image de fond", {}, {}, {}, {}, F::none, M::none},

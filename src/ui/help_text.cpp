@@ -90,6 +90,10 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
             "Dessin libre (DL) : tracez bouton gauche enfoncé. Le tracé d'origine est conservé, si bien que le "
             "<i>Lissage</i> du panneau Propriétés (0 à 10) se règle et se dérègle sans jamais dégrader la "
             "courbe ; l'outil actif, un niveau tapé (0 à 10) s'applique au dernier tracé et aux suivants.<br>");
+    if (has_tool("insert_block"))
+        text += QString::fromUtf8(
+            "Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, conservé dans votre "
+            "bibliothèque personnelle.<br>");
     if (has_tool("hatch"))
         text += QString::fromUtf8(
             "Les hachures se posent en cliquant à l'intérieur d'une zone fermée, quelles que soient les formes "

@@ -4,6 +4,7 @@
 #include "view/canvas.h"
 #include "command_line.h"
 #include "layer_panel.h"
+#include "library_panel.h"
 #include "status_bar.h"
 #include "stylesheet.h"
 #include "view/theme.h"
@@ -126,6 +127,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // zoomed in the window's real size.
     QTimer::singleShot(0, this, &MainWindow::offer_recovery);
     refresh_title();
+    tell_library_problem();
 }
 
 MainWindow::~MainWindow() = default;
@@ -143,7 +145,8 @@ void MainWindow::create_docks()
     property_dock = dock(QString::fromUtf8("Propriétés"), "property_dock", Qt::RightDockWidgetArea);
     layer_panel = new LayerPanel(this);
     layer_dock = dock("Calques", "layer_dock", Qt::RightDockWidgetArea, layer_panel);
-    library_dock = dock(QString::fromUtf8("Bibliothèque"), "library_dock", Qt::RightDockWidgetArea);
+    library_panel = new LibraryPanel(this);
+    library_dock = dock(QString::fromUtf8("Bibliothèque"), "library_dock", Qt::RightDockWidgetArea, library_panel);
     tabifyDockWidget(library_dock, layer_dock);
     layer_dock->raise();
     command_line = new CommandLine;
@@ -322,12 +325,14 @@ void MainWindow::refresh_title()
 void MainWindow::on_document_loaded()
 {
     refresh_layers();
+    if (library_panel) library_panel->refresh();
     set_active_tool("selection");
     if (unit_group)
         for (QAction* a : unit_group->actions()) a->setChecked(a->data().toInt() == document->units());
     if (status_bar) status_bar->refresh();
     refresh_title();
     print_msg(QString::fromUtf8("Document chargé."));
+    tell_library_problem();
 }
 
 void MainWindow::on_layers_changed()

@@ -34,6 +34,7 @@ class DXFHandler;
 class Document;
 class HistoryManager;
 class LayerPanel;
+class LibraryPanel;
 class StatusBar;
 enum class DrawingAid;
 
@@ -61,6 +62,7 @@ public:
     QDockWidget* command_dock = nullptr;
     QDockWidget* tool_dock = nullptr;
     LayerPanel* layer_panel = nullptr;
+    LibraryPanel* library_panel = nullptr;
 
     std::map<QString, std::unique_ptr<BaseTool>> tools;
     std::optional<QString> active_tool;
@@ -112,6 +114,11 @@ public:
     void action_cut();
     void action_paste();
     void action_duplicate();
+    // The Insertion menu's block entries (block_actions.cpp).
+    void action_create_block();
+    void action_explode();
+    // The personal library's problem, told once on the command line.
+    void tell_library_problem();
     // The drawing clipboard, kept across new and opened drawings.
     Clipboard clipboard;
     // A View menu toggle: stores the state, switches the aid on the canvas, refreshes the status bar.

@@ -197,8 +197,8 @@ void MainWindow::create_view_menu()
 void MainWindow::create_insert_menu()
 {
     QMenu* insert = menuBar()->addMenu("Insertion");
-    add_entry(insert, "Créer un bloc à partir de la sélection...");
-    add_entry(insert, "Décomposer la sélection");
+    add_entry(insert, "Créer un bloc à partir de la sélection...", {}, [this] { action_create_block(); });
+    add_entry(insert, "Décomposer la sélection", {}, [this] { action_explode(); });
     insert->addSeparator();
     add_entry(insert, "Image de fond...");
     add_tool_entry(insert, this, "calibrate_image");

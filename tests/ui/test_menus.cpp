@@ -188,8 +188,8 @@ private slots:
             {"Ligne de commande", none, true},
         };
         QTest::newRow("Insertion") << "Insertion" << std::vector<Row>{
-            {"Créer un bloc à partir de la sélection...", none, false, false},
-            {"Décomposer la sélection", none, false, false},
+            {"Créer un bloc à partir de la sélection..."},
+            {"Décomposer la sélection"},
             {"-"},
             {"Image de fond...", none, false, false},
             {"Caler l'image de fond", none, false, false},
@@ -450,9 +450,11 @@ private slots:
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
         QCOMPARE(text.count("<b>"), 5);
         QCOMPARE(text.count("<br><br><b>"), 4);
-        // Nothing the program does not do: grips, blocks, the underlay, printing.
-        for (const char* absent : {"Poignées", "Créer un bloc", "Image de fond", "Imprimer", "Préférences"})
+        // Nothing the program does not do: grips, the underlay, printing.
+        for (const char* absent : {"Poignées", "Image de fond", "Imprimer", "Préférences"})
             QVERIFY2(!text.contains(u(absent)), absent);
+        QVERIFY(text.contains(u("Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, "
+                                "conservé dans votre bibliothèque personnelle.<br>")));
         QVERIFY(text.contains(u("Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer")));
         QVERIFY(text.contains("<i>Lissage</i>"));
         QVERIFY(text.contains("<tt>5&lt;45</tt> polaire"));
@@ -471,6 +473,7 @@ private slots:
         QVERIFY(!bare.contains("Lissage"));
         QVERIFY(!bare.contains("hachures se posent"));
         QVERIFY(!bare.contains("Un nombre"));
+        QVERIFY(!bare.contains(u("Créer un bloc")));
         const QString some = help_text([](std::string_view name) { return name == "scale" || name == "hatch"; });
         QVERIFY(some.contains(u("Un nombre tapé sert aussi de valeur à l'outil : facteur pour Échelle.<br>")));
         QVERIFY(some.contains("hachures se posent"));
