@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 
 #include "entity_style.h"
 #include "layer_looks.h"
+#include "underlay.h"
 
 class QGraphicsItem;
 class QGraphicsItemGroup;
@@ -92,6 +94,8 @@ public:
     QGraphicsPathItem* tool_preview = nullptr;
 
     BaseTool* current_tool = nullptr;
+    // The image traced over; dropped when another drawing is loaded.
+    std::unique_ptr<BackgroundImage> background;
 
     // The window the canvas works in; none leaves messages, tool changes and window keys unheard.
     void set_shell(ViewShell* shell) { shell_ = shell; }
@@ -123,6 +127,9 @@ public:
     void set_entity_selected(dxf::Entity* entity, bool selected) override;
     void clear_selection() override;
     QGraphicsItemGroup* ghost = nullptr;
+    bool underlay_loaded() const override { return background->is_loaded(); }
+    // The view follows the calibration, so that the image stays where it was on screen.
+    bool calibrate_underlay(QPointF a, QPointF b, double real_distance) override;
 
     void show_snap_marker(QPointF position, const QString& mode);
     void hide_snap_marker();
