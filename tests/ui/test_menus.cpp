@@ -377,13 +377,13 @@ private slots:
         QMenu* m = menu(w, "Affichage", "Unités du dessin");
         QStringList texts;
         for (QAction* a : m->actions()) texts << a->text();
-        QCOMPARE(texts, QStringList({"Millimetres", "Centimetres", "Metres", "Pieds", "Pouces", "Sans unite"}));
+        QCOMPARE(texts, QStringList({"Millimètres", "Centimètres", "Mètres", "Pieds", "Pouces", "Sans unité"}));
         QVERIFY(w.unit_group->isExclusive());
-        QVERIFY(entry(m, "Metres")->isChecked());
-        entry(m, "Millimetres")->trigger();
+        QVERIFY(entry(m, "Mètres")->isChecked());
+        entry(m, "Millimètres")->trigger();
         QCOMPARE(w.document->units(), 4);
         QCOMPARE(w.last_message(), u("Unité du dessin : mm"));
-        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Millimetres"));
+        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Millimètres"));
         w.document->set_units(2);
         QCOMPARE(w.unit_group->checkedAction(), entry(m, "Pieds"));
         QCOMPARE(entry(m, "Pieds")->data().toInt(), 2);
