@@ -101,7 +101,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     canvas->set_shell(this);
     connect(canvas, &Canvas::selection_changed, this, &MainWindow::on_selection_changed);
     setCentralWidget(canvas);
-    // Files dropped anywhere on the window reach the window, the canvas's own drop included.
+    // Files dropped on the drawing are the window's to open: the canvas takes none itself.
     canvas->setAcceptDrops(false);
     setAcceptDrops(true);
 

@@ -52,17 +52,19 @@ QStringList recent_entries(MainWindow& w)
     return out;
 }
 
-// Sends a drag over the window and its drop, as the window system does.
+// Sends a drag over the drawing and its drop, as the window system does: to the widget under
+// the cursor, from which Qt hands them to the first parent that takes drops.
 bool drop(MainWindow& w, const QList<QUrl>& urls)
 {
     QMimeData data;
     data.setUrls(urls);
-    const QPoint at = w.rect().center();
+    QWidget* under = w.canvas->viewport();
+    const QPoint at = under->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &enter);
+    QCoreApplication::sendEvent(under, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &dropped);
+    QCoreApplication::sendEvent(under, &dropped);
     return dropped.isAccepted();
 }
 
