@@ -1,8 +1,8 @@
 # Sourced by run.sh and test.sh: the Debian packages Korvel needs, installed when missing.
 
-# Building and testing.
+# Building and testing (desktop-file-utils: the install test validates the desktop entry).
 KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache lld qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
-                       python3-ezdxf fonts-dejavu-core)
+                       python3-ezdxf fonts-dejavu-core desktop-file-utils)
 # Running the program (Qt's own texts in French), also without a display, and screenshots.
 KORVEL_RUN_PACKAGES=(qt6-translations-l10n xvfb xauth imagemagick)
 

@@ -93,6 +93,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Korvel");
     QApplication::setOrganizationName("Korvel Team");
+    // Ties the windows to the installed desktop entry (its icon, its name in the task switcher).
+    QGuiApplication::setDesktopFileName("korvel");
     // Qt's own texts (standard buttons, file dialogs) in French, like the rest of the interface.
     QTranslator qt_french;
     if (qt_french.load("qtbase_fr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

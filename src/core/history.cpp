@@ -155,7 +155,7 @@ void DeleteMultipleEntitiesCommand::undo() { attach_all(*document, entities); }
 
 TranslateCommand::TranslateCommand(Document* document, const std::vector<dxf::Entity*>& entities, double dx,
                                    double dy)
-    : Command(QStringLiteral("Deplacement")), document(document), entities(entity_refs(*document, entities)), dx(dx),
+    : Command(QStringLiteral("Déplacement")), document(document), entities(entity_refs(*document, entities)), dx(dx),
       dy(dy)
 {
 }
@@ -166,7 +166,7 @@ void TranslateCommand::undo() { move_by(-dx, -dy); }
 void TranslateCommand::move_by(double x, double y)
 {
     transform_entities(*document, entities, dxf::Matrix44::translation({x, y, 0.0}),
-                       QStringLiteral("Erreur de deplacement"));
+                       QStringLiteral("Erreur de déplacement"));
 }
 
 void HistoryManager::add_command(std::unique_ptr<Command> command)

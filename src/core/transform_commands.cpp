@@ -60,7 +60,7 @@ RotateCommand::RotateCommand(Document* document, const std::vector<dxf::Entity*>
 
 MirrorCommand::MirrorCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF p1, QPointF p2)
     : TransformCommand(document, entities, dxf::reflection(vec(p1), vec(p2)), dxf::reflection(vec(p1), vec(p2)),
-                       QStringLiteral("Symetrie"), QStringLiteral("Symetrie impossible pour {type}")),
+                       QStringLiteral("Symétrie"), QStringLiteral("Symétrie impossible pour {type}")),
       p1(p1), p2(p2)
 {
 }

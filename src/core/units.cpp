@@ -27,7 +27,7 @@ double unit_factor(int code)
 QString unit_label(int code)
 {
     const UnitInfo* u = unit(code);
-    return QString::fromUtf8(u ? u->label : "unite");
+    return QString::fromUtf8(u ? u->label : "unité");
 }
 
 std::string_view version_code(std::string_view name_or_code)

@@ -19,7 +19,7 @@ struct UnitInfo {
 
 // UNIT_FACTORS and UNIT_LABELS in one table.
 inline constexpr std::array<UnitInfo, 14> UNITS = {{
-    {0, 1.0, "unite"},   {1, 0.0254, "in"},  {2, 0.3048, "ft"},   {4, 0.001, "mm"},
+    {0, 1.0, "unité"},   {1, 0.0254, "in"},  {2, 0.3048, "ft"},   {4, 0.001, "mm"},
     {5, 0.01, "cm"},     {6, 1.0, "m"},      {7, 1000.0, "km"},   {10, 0.9144, "yd"},
     {11, 1e-10, "Å"},    {12, 1e-09, "nm"},  {13, 1e-06, "µm"},   {14, 0.1, "dm"},
     {15, 10.0, "dam"},   {16, 100.0, "hm"},
@@ -27,7 +27,7 @@ inline constexpr std::array<UnitInfo, 14> UNITS = {{
 
 // The units a user can choose, in the order they are offered.
 inline constexpr std::array<std::pair<int, const char*>, 6> SELECTABLE_UNITS = {{
-    {4, "Millimetres"}, {5, "Centimetres"}, {6, "Metres"}, {2, "Pieds"}, {1, "Pouces"}, {0, "Sans unite"},
+    {4, "Millimètres"}, {5, "Centimètres"}, {6, "Mètres"}, {2, "Pieds"}, {1, "Pouces"}, {0, "Sans unité"},
 }};
 
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 7> VERSION_CODES = {{
@@ -38,7 +38,7 @@ inline constexpr std::string_view R12_CODE = "AC1009";
 inline constexpr std::string_view MIN_EDIT_VERSION = "AC1015";
 inline constexpr std::string_view NEW_DRAWING_VERSION = "AC1032";
 
-// Metres per unit (1.0 for unknown codes) and the label ("unite" for unknown codes).
+// Metres per unit (1.0 for unknown codes) and the label ("unité" for unknown codes).
 double unit_factor(int code);
 QString unit_label(int code);
 // The code of a version name of VERSION_CODES, or the text itself.

@@ -123,11 +123,11 @@ std::vector<Vec3> flatten_ellipse(Vec3 center, Vec3 major, double ratio, double 
 Nurbs::Nurbs(int degree, std::vector<double> knots, std::vector<Vec3> ctrl, std::vector<double> weights)
     : degree_(degree), knots_(std::move(knots)), ctrl_(std::move(ctrl)), w_(std::move(weights))
 {
-    if (degree_ < 1 || degree_ > 25) throw Error("degre de spline invalide");
+    if (degree_ < 1 || degree_ > 25) throw Error("degré de spline invalide");
     if (ctrl_.size() < static_cast<std::size_t>(degree_) + 1) throw Error("spline : trop peu de points de controle");
-    if (knots_.size() != ctrl_.size() + static_cast<std::size_t>(degree_) + 1) throw Error("spline : nombre de noeuds invalide");
+    if (knots_.size() != ctrl_.size() + static_cast<std::size_t>(degree_) + 1) throw Error("spline : nombre de nœuds invalide");
     for (std::size_t i = 1; i < knots_.size(); ++i)
-        if (!(knots_[i] >= knots_[i - 1])) throw Error("spline : noeuds non croissants");
+        if (!(knots_[i] >= knots_[i - 1])) throw Error("spline : nœuds non croissants");
     if (!(t_max() > t_min())) throw Error("spline : domaine vide");
     if (!w_.empty() && w_.size() != ctrl_.size()) w_.clear();
     for (double w : w_)

@@ -169,7 +169,7 @@ Angular angular_of(const Entity& dim)
     } else {
         const Vec3 a = point_of(dim, 13), b = point_of(dim, 14), c = point_of(dim, 15), e = point_of(dim, 10);
         auto v = intersect_lines(a, b, c, e, true);
-        if (!v) throw Error("cotation angulaire : les deux lignes sont paralleles");
+        if (!v) throw Error("cotation angulaire : les deux lignes sont parallèles");
         g.c = *v;
         g.p1 = (flat(b) - g.c).length() >= (flat(a) - g.c).length() ? flat(b) : flat(a);
         g.p2 = (flat(e) - g.c).length() >= (flat(c) - g.c).length() ? flat(e) : flat(c);

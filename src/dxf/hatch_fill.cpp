@@ -13,7 +13,7 @@ void set_pattern_fill(Entity& hatch, std::string_view name, int color, double sc
     const PatternDef* def = find_standard_pattern(name);
     if (!def) throw Error("motif de hachure inconnu : " + std::string(name));
     if (def->lines.empty()) throw Error("SOLID est un remplissage plein, pas un motif");
-    if (!(scale > 0)) throw Error("echelle de motif invalide");
+    if (!(scale > 0)) throw Error("échelle de motif invalide");
     HatchData h = hatch_data(hatch);
     h.pattern_name = to_upper(name);
     h.solid = false;

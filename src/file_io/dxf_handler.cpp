@@ -48,7 +48,7 @@ void DXFHandler::start_autosave(double interval_seconds, const std::optional<QSt
         autosave_dir_ = dir;
     }
     if (const auto problem = hold_copy()) {
-        qCWarning(file_io_log).noquote() << "Sauvegarde automatique desactivee (" + *problem + ").";
+        qCWarning(file_io_log).noquote() << "Sauvegarde automatique désactivée (" + *problem + ").";
         failing_ = true;
         emit autosave_failed(QString::fromUtf8("Sauvegarde automatique désactivée : ") + *problem + ".");
         return;
@@ -106,7 +106,7 @@ void DXFHandler::autosave_step()
             error = QString::fromUtf8(e.what());
         }
     if (!error) {
-        qCInfo(file_io_log).noquote() << "Sauvegarde automatique reussie : " + path;
+        qCInfo(file_io_log).noquote() << "Sauvegarde automatique réussie : " + path;
         failing_ = false;
         return;
     }

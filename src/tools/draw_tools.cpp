@@ -45,7 +45,7 @@ void LineTool::activate()
 {
     start_point.reset();
     context->set_cursor(Qt::CrossCursor);
-    message("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin).");
+    message("Ligne : cliquez le point de départ (Maj = ortho, Échap = fin).");
 }
 
 void LineTool::clear()
@@ -85,7 +85,7 @@ bool LineTool::cancel()
 {
     if (!start_point) return false;
     clear();
-    message("Ligne terminee.");
+    message("Ligne terminée.");
     return true;
 }
 
@@ -95,7 +95,7 @@ void PolylineTool::activate()
 {
     points.clear();
     context->set_cursor(Qt::CrossCursor);
-    message("Polyligne : cliquez pour ajouter des points. C=Fermer, Entree=Terminer, Echap=Annuler.");
+    message("Polyligne : cliquez pour ajouter des points. C=Fermer, Entrée=Terminer, Échap=Annuler.");
 }
 
 void PolylineTool::clear()
@@ -121,7 +121,7 @@ void PolylineTool::mousePressEvent(const ToolEvent& event)
     if (event.button != Qt::LeftButton) return;
     points.push_back(constrain(get_last_point(), event.point, event));
     show_path();
-    message(QString("Point %1 ajoute. C=Fermer, Entree=Terminer.").arg(points.size()));
+    message(QString("Point %1 ajouté. C=Fermer, Entrée=Terminer.").arg(points.size()));
 }
 
 void PolylineTool::mouseMoveEvent(const ToolEvent& event)
@@ -145,7 +145,7 @@ void PolylineTool::finish_polyline(bool closed)
     xy.reserve(vertices.size());
     for (const QPointF& v : vertices) xy.push_back({v.x(), v.y()});
     record_new_entity(*context, document->add_lwpolyline(xy, closed), "Polyligne");
-    message(QString("Polyligne %1 creee (%2 points).").arg(closed ? "fermee" : "ouverte").arg(vertices.size()));
+    message(QString("Polyligne %1 créée (%2 points).").arg(closed ? "fermée" : "ouverte").arg(vertices.size()));
 }
 
 bool PolylineTool::keyPressEvent(QKeyEvent* event)
@@ -173,7 +173,7 @@ bool PolylineTool::keyPressEvent(QKeyEvent* event)
             show_path();
             // No vertex is left to measure from.
             if (points.empty()) context->hide_dimension_tooltip();
-            message(QString("Dernier point retire. %1 point(s) restant(s).").arg(points.size()));
+            message(QString("Dernier point retiré. %1 point(s) restant(s).").arg(points.size()));
         }
         return true;
     default:
@@ -192,7 +192,7 @@ bool PolylineTool::cancel()
 {
     if (points.empty()) return false;
     clear();
-    message("Polyligne annulee.");
+    message("Polyligne annulée.");
     return true;
 }
 

@@ -32,7 +32,7 @@ std::vector<dxf::Entity*> SelectionRequiredMixin::collect_selection(ToolContext&
 {
     std::vector<dxf::Entity*> selection = context.selected_entities();
     if (selection.empty()) {
-        context.message("Erreur : selectionnez des objets avant de " + verb + ".");
+        context.message("Erreur : sélectionnez des objets avant de " + verb + ".");
         context.set_active_tool("selection");
     }
     return selection;
@@ -129,7 +129,7 @@ void RotateTool::activate()
 void RotateTool::mousePressEvent(const ToolEvent& event)
 {
     if (event.button != Qt::LeftButton || selected_entities.empty()) return;
-    if (take_base_point(event, "Tournez a la souris, cliquez pour valider (ou tapez l'angle en degres).")) return;
+    if (take_base_point(event, "Tournez à la souris, cliquez pour valider (ou tapez l'angle en degrés).")) return;
     apply(direction_deg(*base_point, event.point));
 }
 
@@ -156,7 +156,7 @@ void RotateTool::apply(double angle_deg)
     clear();
     if (!selected_entities.empty() && std::abs(angle_deg) > 1e-9) {
         context->add_command(std::make_unique<RotateCommand>(document, selected_entities, base, angle_deg));
-        message("Rotation de " + QString::number(angle_deg, 'f', 2) + " deg appliquee.");
+        message("Rotation de " + QString::number(angle_deg, 'f', 2) + " deg appliquée.");
     }
     context->set_active_tool("selection");
 }
@@ -167,8 +167,8 @@ void MirrorTool::activate()
 {
     p1.reset();
     context->set_cursor(Qt::CrossCursor);
-    selected_entities = collect_selection(*context, "appliquer une symetrie");
-    if (!selected_entities.empty()) message("Miroir : cliquez sur le premier point de l'axe de symetrie.");
+    selected_entities = collect_selection(*context, "appliquer une symétrie");
+    if (!selected_entities.empty()) message("Miroir : cliquez sur le premier point de l'axe de symétrie.");
 }
 
 void MirrorTool::clear()
@@ -193,7 +193,7 @@ void MirrorTool::mousePressEvent(const ToolEvent& event)
         axis.lineTo(*p1);
         context->show_preview(axis);
         context->show_ghost(selected_entities);
-        message("Miroir : cliquez sur le deuxieme point de l'axe.");
+        message("Miroir : cliquez sur le deuxième point de l'axe.");
         return;
     }
     const QPointF a = *p1, b = constrain(p1, event.point, event);
@@ -203,7 +203,7 @@ void MirrorTool::mousePressEvent(const ToolEvent& event)
         return;
     }
     context->add_command(std::make_unique<MirrorCommand>(document, selected_entities, a, b));
-    message("Symetrie appliquee.");
+    message("Symétrie appliquée.");
     context->set_active_tool("selection");
 }
 
@@ -224,7 +224,7 @@ bool MirrorTool::cancel()
 {
     if (!p1) return false;
     clear();
-    message("Symetrie annulee.");
+    message("Symétrie annulée.");
     return true;
 }
 
@@ -237,11 +237,11 @@ void MoveReferenceTool::activate()
     entities = context->selected_entities();
     if (!entities.empty()) {
         stage = REFERENCE;
-        message("Deplacer : " + count_text(entities.size()) +
-                " objet(s) deja selectionne(s). Cliquez le point de reference.");
+        message("Déplacer : " + count_text(entities.size()) +
+                " objet(s) déjà sélectionné(s). Cliquez le point de référence.");
     } else {
         stage = PICK;
-        message("Deplacer : cliquez les objets a deplacer, puis Entree (ou clic droit) pour valider.");
+        message("Déplacer : cliquez les objets à déplacer, puis Entrée (ou clic droit) pour valider.");
     }
 }
 
@@ -272,16 +272,16 @@ void MoveReferenceTool::mousePressEvent(const ToolEvent& event)
     case PICK:
         if (dxf::Entity* e = context->entity_under(event.raw)) {
             toggle(e);
-            message(count_text(entities.size()) + " objet(s) retenu(s). Entree pour valider.");
+            message(count_text(entities.size()) + " objet(s) retenu(s). Entrée pour valider.");
         } else {
-            message("Aucun objet a cet endroit.");
+            message("Aucun objet à cet endroit.");
         }
         return;
     case REFERENCE:
         base_point = event.point;
         stage = TARGET;
         context->show_ghost(entities);
-        message(QString::fromUtf8("Cliquez la destination, ou tapez un deplacement (@3,0 · 5<90 · une distance)."));
+        message(QString::fromUtf8("Cliquez la destination, ou tapez un déplacement (@3,0 · 5<90 · une distance)."));
         return;
     case TARGET: {
         const QPointF p = constrain(base_point, event.point, event);
@@ -290,7 +290,7 @@ void MoveReferenceTool::mousePressEvent(const ToolEvent& event)
         clear();
         if (!moved.empty() && (d.x() != 0 || d.y() != 0)) {
             context->add_command(std::make_unique<TranslateCommand>(document, moved, d.x(), d.y()));
-            message(count_text(moved.size()) + " objet(s) deplace(s).");
+            message(count_text(moved.size()) + " objet(s) déplacé(s).");
         }
         context->set_active_tool("selection");
         return;
@@ -310,7 +310,7 @@ bool MoveReferenceTool::validate_designation()
 {
     if (stage != PICK || entities.empty()) return false;
     stage = REFERENCE;
-    message(count_text(entities.size()) + " objet(s) retenu(s). Cliquez le point de reference (accrochage actif).");
+    message(count_text(entities.size()) + " objet(s) retenu(s). Cliquez le point de référence (accrochage actif).");
     return true;
 }
 
@@ -331,7 +331,7 @@ bool MoveReferenceTool::cancel()
     if (stage == PICK && entities.empty()) return false;
     clear();
     context->clear_selection();
-    message("Deplacement annule.");
+    message("Déplacement annulé.");
     return true;
 }
 

@@ -58,7 +58,7 @@ protected:
 
 class MoveTool : public DisplacementTool {
 public:
-    explicit MoveTool(ToolContext* context) : DisplacementTool(context, "Deplacer", "Deplacement annule.") {}
+    explicit MoveTool(ToolContext* context) : DisplacementTool(context, "Déplacer", "Déplacement annulé.") {}
 
 private:
     void commit(QPointF offset) override;
@@ -66,7 +66,7 @@ private:
 
 class CopyTool : public DisplacementTool {
 public:
-    explicit CopyTool(ToolContext* context) : DisplacementTool(context, "Copier", "Copie annulee.") {}
+    explicit CopyTool(ToolContext* context) : DisplacementTool(context, "Copier", "Copie annulée.") {}
 
 private:
     // The copies are made at the last click: nothing is allocated while the user hesitates.
@@ -75,7 +75,7 @@ private:
 
 class RotateTool : public SelectionGhostTool {
 public:
-    explicit RotateTool(ToolContext* context) : SelectionGhostTool(context, "Tourner", "Rotation annulee.") {}
+    explicit RotateTool(ToolContext* context) : SelectionGhostTool(context, "Tourner", "Rotation annulée.") {}
 
     void activate() override;
     void mousePressEvent(const ToolEvent& event) override;

@@ -6,7 +6,7 @@ void SelectionTool::activate()
 {
     context->set_cursor(Qt::ArrowCursor);
     context->set_rubber_band(RubberBand::Crossing);
-    message("Selection : double-clic pour designer, cliquer-glisser pour une zone.");
+    message("Sélection : double-clic pour désigner, cliquer-glisser pour une zone.");
 }
 
 void SelectionTool::deactivate()

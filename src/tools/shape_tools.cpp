@@ -20,8 +20,8 @@ void CircleTool::activate()
 {
     p1.reset();
     context->set_cursor(Qt::CrossCursor);
-    message(by_center() ? "Cercle (Centre, Rayon) : specifiez le centre."
-                        : "Cercle (2 Points) : specifiez le premier point.");
+    message(by_center() ? "Cercle (Centre, Rayon) : spécifiez le centre."
+                        : "Cercle (2 Points) : spécifiez le premier point.");
 }
 
 void CircleTool::clear()
@@ -39,7 +39,7 @@ void CircleTool::mousePressEvent(const ToolEvent& event)
     if (!p1) {
         p1 = event.point;
         context->show_preview(circle_path(*p1, 0));
-        message("Cercle : specifiez le second point.");
+        message("Cercle : spécifiez le second point.");
         return;
     }
     const QPointF center = by_center() ? *p1 : (*p1 + event.point) / 2;
@@ -50,11 +50,11 @@ void CircleTool::create(QPointF center, double radius)
 {
     clear();
     if (radius <= 0) {
-        message("Cercle : rayon nul, rien n'a ete cree.");
+        message("Cercle : rayon nul, rien n'a été créé.");
         return;
     }
     record_new_entity(*context, document->add_circle(center, radius), "Cercle");
-    message(QString("Cercle cree (R = %1).").arg(context->format_length(radius)));
+    message(QString("Cercle créé (R = %1).").arg(context->format_length(radius)));
 }
 
 void CircleTool::mouseMoveEvent(const ToolEvent& event)
@@ -74,10 +74,10 @@ bool CircleTool::handle_command(const QString& text)
     const QString keyword = text.trimmed().toUpper();
     if (keyword == "2P" || keyword == "CR") {
         set_mode(keyword == "2P" ? "2points" : CENTER_RADIUS);
-        message(by_center() ? (p1 ? "Cercle (Centre, Rayon) : specifiez le second point."
-                                  : "Cercle (Centre, Rayon) : specifiez le centre.")
-                            : (p1 ? "Cercle (2 Points) : specifiez le second point."
-                                  : "Cercle (2 Points) : specifiez le premier point."));
+        message(by_center() ? (p1 ? "Cercle (Centre, Rayon) : spécifiez le second point."
+                                  : "Cercle (Centre, Rayon) : spécifiez le centre.")
+                            : (p1 ? "Cercle (2 Points) : spécifiez le second point."
+                                  : "Cercle (2 Points) : spécifiez le premier point."));
         return true;
     }
     const std::optional<double> value = p1 ? parse_value(text) : std::nullopt;
@@ -100,7 +100,7 @@ bool CircleTool::cancel()
 {
     if (!p1) return false;
     clear();
-    message("Cercle annule.");
+    message("Cercle annulé.");
     return true;
 }
 
@@ -110,7 +110,7 @@ void RectangleTool::activate()
 {
     context->set_cursor(Qt::CrossCursor);
     p1.reset();
-    message("Rectangle : cliquez sur le premier coin (Maj = carre).");
+    message("Rectangle : cliquez sur le premier coin (Maj = carré).");
 }
 
 void RectangleTool::clear()
@@ -137,18 +137,18 @@ void RectangleTool::mousePressEvent(const ToolEvent& event)
     if (!p1) {
         p1 = q;
         context->show_preview(QPainterPath());
-        message("Rectangle : cliquez sur le coin oppose.");
+        message("Rectangle : cliquez sur le coin opposé.");
         return;
     }
     const QPointF a = *p1;
     clear();
     if (std::abs(q.x() - a.x()) < 1e-9 || std::abs(q.y() - a.y()) < 1e-9) {
-        message("Rectangle : surface nulle, rien n'a ete cree.");
+        message("Rectangle : surface nulle, rien n'a été créé.");
         return;
     }
     const std::vector<std::vector<double>> vertices{{a.x(), a.y()}, {q.x(), a.y()}, {q.x(), q.y()}, {a.x(), q.y()}};
     record_new_entity(*context, document->add_lwpolyline(vertices, true), "Rectangle");
-    message("Rectangle cree. Cliquez le premier coin du suivant.");
+    message("Rectangle créé. Cliquez le premier coin du suivant.");
 }
 
 void RectangleTool::mouseMoveEvent(const ToolEvent& event)
@@ -168,7 +168,7 @@ bool RectangleTool::cancel()
 {
     if (!p1) return false;
     clear();
-    message("Rectangle annule.");
+    message("Rectangle annulé.");
     return true;
 }
 
@@ -179,7 +179,7 @@ void ArcTool::activate()
     context->set_cursor(Qt::CrossCursor);
     center.reset();
     p1.reset();
-    message("Arc : specifiez le centre.");
+    message("Arc : spécifiez le centre.");
 }
 
 void ArcTool::clear()
@@ -197,11 +197,11 @@ void ArcTool::mousePressEvent(const ToolEvent& event)
     if (event.button != Qt::LeftButton) return;
     if (!center) {
         center = event.point;
-        message("Arc : specifiez le point de depart (rayon et angle de depart).");
+        message("Arc : spécifiez le point de départ (rayon et angle de départ).");
     } else if (!p1) {
         p1 = event.point;
         context->show_preview(QPainterPath());
-        message("Arc : specifiez l'angle de fin (sens anti-horaire).");
+        message("Arc : spécifiez l'angle de fin (sens anti-horaire).");
     } else {
         create(direction_deg(*center, *p1), direction_deg(*center, event.point));
     }
@@ -213,11 +213,11 @@ void ArcTool::create(double start_deg, double end_deg)
     const double radius = QLineF(c, *p1).length();
     clear();
     if (radius <= 0) {
-        message("Arc : rayon nul, rien n'a ete cree.");
+        message("Arc : rayon nul, rien n'a été créé.");
         return;
     }
     record_new_entity(*context, document->add_arc(c, radius, start_deg, end_deg), "Arc");
-    message("Arc cree. Specifiez le centre du suivant.");
+    message("Arc créé. Spécifiez le centre du suivant.");
 }
 
 void ArcTool::mouseMoveEvent(const ToolEvent& event)
@@ -254,7 +254,7 @@ bool ArcTool::cancel()
 {
     if (!center) return false;
     clear();
-    message("Arc annule.");
+    message("Arc annulé.");
     return true;
 }
 

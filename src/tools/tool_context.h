@@ -101,6 +101,12 @@ public:
     virtual void show_ghost(const std::vector<dxf::Entity*>&) {}
     virtual void place_ghost(const QTransform&) {}
     virtual void clear_ghost() {}
+
+    // The image traced over, held by the view. A context without a view has none.
+    virtual bool underlay_loaded() const { return false; }
+    // Scales the image so that the drawing points `a` and `b` end up `real_distance` apart; false
+    // when there is no image or the points or the distance cannot calibrate it.
+    virtual bool calibrate_underlay(QPointF, QPointF, double) { return false; }
 };
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "tool_table.h"
 
+#include "tools/calibrate_tool.h"
 #include "tools/curve_tools.h"
 #include "tools/draw_tools.h"
 #include "tools/freehand_tool.h"
@@ -65,7 +66,7 @@ constexpr ToolInfo TOOLS[] = {
      make_tool<InsertBlockTool>},
     // Started from the File menu and the Insert menu; neither has a button.
     {"print_area", "Définir la zone d'impression", {}, {}, "PA", "Zone d'impression", F::none, M::none},
-    {"calibrate_image", "Caler l'image de fond", {}, {}, {}, {}, F::none, M::none},
+    {"calibrate_image", "Caler l'image de fond", {}, {}, {}, {}, F::none, M::none, make_tool<CalibrateImageTool>},
 };
 
 constexpr std::string_view FAMILY_TITLES[] = {

@@ -1,6 +1,7 @@
 #include "icons.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -288,9 +289,43 @@ void paint_zoom_extents(QPainter& p)
     p.drawRect(QRectF(10, 10, 12, 12));
 }
 
+// A sheet with its corner folded.
+void paint_sheet(QPainter& p)
+{
+    p.drawPolygon(QPolygonF({{7, 3}, {19, 3}, {25, 9}, {25, 29}, {7, 29}}));
+    p.drawPolyline(QPolygonF({{19, 3}, {19, 9}, {25, 9}}));
+}
+
+void paint_file_new(QPainter& p)
+{
+    paint_sheet(p);
+    p.setPen(pen(GREEN, 2.5));
+    p.drawLine(QPointF(16, 14), QPointF(16, 24));
+    p.drawLine(QPointF(11, 19), QPointF(21, 19));
+}
+
+void paint_file_open(QPainter& p)
+{
+    p.drawPolygon(QPolygonF({{3, 8}, {11, 8}, {14, 11}, {27, 11}, {27, 27}, {3, 27}}));
+    p.setPen(pen(BLUE));
+    p.setBrush(QColor(100, 180, 255, 90));
+    p.drawPolygon(QPolygonF({{3, 27}, {8, 16}, {30, 16}, {27, 27}}));
+}
+
+void paint_file_save(QPainter& p)
+{
+    p.drawPolygon(QPolygonF({{4, 4}, {24, 4}, {28, 8}, {28, 28}, {4, 28}}));
+    p.drawRect(QRectF(9, 4, 13, 8));
+    p.setPen(pen(GREEN));
+    p.drawRect(QRectF(8, 17, 16, 11));
+    p.drawLine(QPointF(18, 6), QPointF(18, 10));
+}
+
 using Painter = void (*)(QPainter&);
 
-constexpr std::array<std::pair<std::string_view, Painter>, 28> ICON_PAINTERS = {{
+constexpr std::array<std::pair<std::string_view, Painter>, 31> ICON_PAINTERS = {{
+    {"file_new", paint_file_new},     {"file_open", paint_file_open},
+    {"file_save", paint_file_save},
     {"selection", paint_selection},   {"line", paint_line},
     {"polyline", paint_polyline},     {"circle_center", paint_circle_center},
     {"circle_2pts", paint_circle_2pts}, {"rectangle", paint_rectangle},
@@ -366,13 +401,12 @@ void paint_shape(QPainter& p, std::string_view type)
     }
 }
 
-}  // namespace
-
-QIcon create_icon(const QString& name)
+// Paints the icon's picture, drawn on a grid of ICON_SIZE units, over the painter's square.
+void paint_icon(QPainter& p, const QString& name, const QRectF& square)
 {
-    QPixmap pixmap(ICON_SIZE, ICON_SIZE);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    p.save();
+    p.translate(square.topLeft());
+    p.scale(square.width() / ICON_SIZE, square.height() / ICON_SIZE);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(pen(GREY));
@@ -384,8 +418,51 @@ QIcon create_icon(const QString& name)
     if (it != ICON_PAINTERS.end()) it->second(p);
     else if (std::string_view(key).starts_with(SHAPE_PREFIX)) paint_shape(p, std::string_view(key).substr(SHAPE_PREFIX.size()));
     else paint_unknown(p);
-    p.end();
-    return QIcon(pixmap);
+    p.restore();
 }
+
+// Paints the picture at the size and screen scale asked for, so that an icon stays sharp on a
+// screen scaled 1.5 or 2 and in a toolbar of any icon size.
+class PaintedIconEngine : public QIconEngine {
+public:
+    explicit PaintedIconEngine(QString name) : name_(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
+        painter->save();
+        // A disabled entry shows its picture faded, as the desktop's own icons do.
+        if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * 0.35);
+        paint_icon(*painter, name_, square);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` is in device pixels already; QIcon sets the ratio afterwards.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        QPixmap out(size);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return out;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new PaintedIconEngine(name_); }
+    QString key() const override { return QStringLiteral("korvel-painted"); }
+
+private:
+    QString name_;
+};
+
+}  // namespace
+
+QIcon create_icon(const QString& name) { return QIcon(new PaintedIconEngine(name)); }
 
 }  // namespace korvel

@@ -255,7 +255,7 @@ void LayerPanel::choose_lineweight(const QString& name)
                                                  labels, current, false, &ok);
     if (!ok) return;
     const auto value = LINEWEIGHT_CHOICES[std::size_t(std::max<qsizetype>(labels.indexOf(chosen), 0))].second;
-    change_layer(name, [value](LayerState s) { s.lineweight = value; return s; }, QStringLiteral("Epaisseur de calque"));
+    change_layer(name, [value](LayerState s) { s.lineweight = value; return s; }, QStringLiteral("Épaisseur de calque"));
 }
 
 void LayerPanel::choose_linetype(const QString& name)

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "layer_panel.h"
 #include "library_panel.h"
+#include "recent_files.h"
 #include "status_bar.h"
 #include "stylesheet.h"
 #include "view/theme.h"
@@ -101,6 +102,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     canvas->set_shell(this);
     connect(canvas, &Canvas::selection_changed, this, &MainWindow::on_selection_changed);
     setCentralWidget(canvas);
+    // Files dropped on the drawing are the window's to open: the canvas takes none itself.
+    canvas->setAcceptDrops(false);
+    setAcceptDrops(true);
 
     create_docks();
     // Once the command line exists, which tells why the autosave cannot start.
@@ -128,6 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     QTimer::singleShot(0, this, &MainWindow::offer_recovery);
     refresh_title();
     tell_library_problem();
+    restore_window_state();
 }
 
 MainWindow::~MainWindow() = default;
@@ -366,6 +371,7 @@ bool MainWindow::write_to(const QString& path)
         return false;
     }
     dxf_handler->current_filepath = path;
+    recent_files::remember(path);
     refresh_title();
     print_msg(QString::fromUtf8("Fichier DXF enregistré : ") + path);
     return true;
@@ -418,7 +424,7 @@ void MainWindow::action_new()
 void MainWindow::action_open_dxf()
 {
     if (!confirm_discard_changes()) return;
-    const QString path = QFileDialog::getOpenFileName(this, "Ouvrir DXF", QDir::currentPath(), "Fichiers DXF (*.dxf)");
+    const QString path = QFileDialog::getOpenFileName(this, "Ouvrir DXF", recent_files::last_folder(), "Fichiers DXF (*.dxf)");
     if (!path.isEmpty()) open_path(path);
 }
 
@@ -426,6 +432,7 @@ bool MainWindow::open_path(const QString& path)
 {
     if (!load_with_progress(path, "Ouverture impossible", "Impossible de lire le fichier :")) return false;
     dxf_handler->current_filepath = path;
+    recent_files::remember(path);
     refresh_title();
     canvas->zoom_extents();
     if (document->upgraded_from())
@@ -443,7 +450,8 @@ bool MainWindow::action_save_dxf()
 bool MainWindow::action_save_dxf_as()
 {
     // Starts on the open file, as a copy is most often saved beside it.
-    QString path = QFileDialog::getSaveFileName(this, "Enregistrer DXF", dxf_handler->current_filepath.value_or(QString()),
+    QString path = QFileDialog::getSaveFileName(this, "Enregistrer DXF",
+                                                dxf_handler->current_filepath.value_or(recent_files::last_folder()),
                                                 "Fichiers DXF (*.dxf)");
     if (path.isEmpty()) return false;
     if (!path.toLower().endsWith(".dxf")) path += ".dxf";
@@ -500,6 +508,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     dxf_handler->stop_autosave(true);
+    save_window_state();
     event->accept();
 }
 

@@ -22,6 +22,7 @@ class QComboBox;
 class QDockWidget;
 class QMenu;
 class QToolBar;
+class QUrl;
 
 namespace dxf { class Entity; }
 
@@ -103,6 +104,18 @@ public:
     bool open_path(const QString& path);
     bool action_save_dxf();
     bool action_save_dxf_as();
+    // The File menu's recent files (desktop_actions.cpp): a file that is gone is told and leaves
+    // the list.
+    void open_recent(const QString& path);
+    QMenu* recent_menu = nullptr;
+    // Files dropped on the window: the first DXF file is opened (after the question about unsaved
+    // changes), else the first image becomes the underlay. False when none was taken.
+    bool open_dropped(const QList<QUrl>& urls);
+    // The Insert menu's underlay entries.
+    void action_load_underlay();
+    bool load_underlay(const QString& path);
+    void action_clear_underlay();
+    void action_preferences();
     // Offers, newest first, the recovery copies of instances that ended abnormally; the first one
     // accepted is taken into the window.
     void offer_recovery();
@@ -137,6 +150,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void create_docks();
@@ -149,6 +164,10 @@ private:
     void create_tools_menu();
     void create_toolbar();
     void create_tools();
+    void fill_recent_menu();
+    // The window's size, position, docks and toolbar as the user left them.
+    void restore_window_state();
+    void save_window_state();
     void step_history(bool (HistoryManager::*step)(), const QString& nothing, const QString& failure);
     void on_document_loaded();
     void on_layers_changed();

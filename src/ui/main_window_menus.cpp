@@ -95,6 +95,10 @@ void MainWindow::create_file_menu()
     add_entry(file, "Enregistrer", QKeySequence::Save, [this] { action_save_dxf(); });
     add_entry(file, "Enregistrer sous...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
               [this] { action_save_dxf_as(); });
+    recent_menu = file->addMenu(utf8("Fichiers récents"));
+    recent_menu->setToolTipsVisible(true);
+    connect(recent_menu, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
+    fill_recent_menu();
     file->addSeparator();
     add_tool_entry(file, this, "print_area");
     add_entry(file, "Effacer la zone d'impression", {}, [this] { action_clear_print_area(); });
@@ -124,7 +128,7 @@ void MainWindow::create_edit_menu()
     add_entry(edit, "Tout sélectionner", QKeySequence::SelectAll, [this] { action_select_all(); });
     add_entry(edit, "Supprimer la sélection", QKeySequence(Qt::Key_Delete), [this] { canvas->delete_selected(); });
     edit->addSeparator();
-    add_entry(edit, "Préférences...", QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    add_entry(edit, "Préférences...", QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { action_preferences(); });
 }
 
 void MainWindow::create_view_menu()
@@ -200,9 +204,9 @@ void MainWindow::create_insert_menu()
     add_entry(insert, "Créer un bloc à partir de la sélection...", {}, [this] { action_create_block(); });
     add_entry(insert, "Décomposer la sélection", {}, [this] { action_explode(); });
     insert->addSeparator();
-    add_entry(insert, "Image de fond...");
+    add_entry(insert, "Image de fond...", {}, [this] { action_load_underlay(); });
     add_tool_entry(insert, this, "calibrate_image");
-    add_entry(insert, "Retirer l'image de fond");
+    add_entry(insert, "Retirer l'image de fond", {}, [this] { action_clear_underlay(); });
 }
 
 void MainWindow::create_tools_menu()
@@ -230,9 +234,9 @@ void MainWindow::create_toolbar()
     main_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addToolBar(Qt::TopToolBarArea, main_toolbar);
 
-    main_toolbar->addAction("Nouveau", this, [this] { action_new(); });
-    main_toolbar->addAction("Ouvrir", this, [this] { action_open_dxf(); });
-    main_toolbar->addAction("Enregistrer", this, [this] { action_save_dxf(); });
+    main_toolbar->addAction(create_icon("file_new"), "Nouveau", this, [this] { action_new(); });
+    main_toolbar->addAction(create_icon("file_open"), "Ouvrir", this, [this] { action_open_dxf(); });
+    main_toolbar->addAction(create_icon("file_save"), "Enregistrer", this, [this] { action_save_dxf(); });
     main_toolbar->addSeparator();
     main_toolbar->addAction(action_undo);
     main_toolbar->addAction(action_redo);

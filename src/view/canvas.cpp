@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPen>
 #include <QScrollBar>
@@ -32,7 +33,8 @@
 namespace korvel {
 
 Canvas::Canvas(Document* doc, QWidget* parent)
-    : QGraphicsView(parent), ToolContext(doc), scene(new EntityScene(this))
+    : QGraphicsView(parent), ToolContext(doc), scene(new EntityScene(this)),
+      background(std::make_unique<BackgroundImage>(scene))
 {
     // Qt's index would hold the few overlay and preview items only: the entity items are found
     // through the entity layer (see EntityRoot).
@@ -179,6 +181,7 @@ void Canvas::on_document_loaded()
     pick_cycle_ = {};
     highlighted_.clear();
     for (QGraphicsItem* item : std::exchange(unsettled_, {})) delete item;
+    background->clear();
     scene->clear();
     entity_root_ = nullptr;
     entity_layer(scene).clear();
@@ -346,9 +349,22 @@ void Canvas::zoom_by(double factor)
     update_scene_rect();
 }
 
+bool Canvas::calibrate_underlay(QPointF a, QPointF b, double real_distance)
+{
+    if (!background->calibrate(a, b, real_distance)) return false;
+    const double factor = real_distance / QLineF(a, b).length();
+    const QPointF shown = mapToScene(viewport()->rect().center());
+    const double z = zoom() / factor;
+    if (z >= MIN_ZOOM && z <= MAX_ZOOM) {
+        zoom_by(1.0 / factor);
+        centerOn(a + (shown - a) * factor);
+    }
+    return true;
+}
+
 void Canvas::zoom_extents()
 {
-    QRectF box = drawing_bounds();
+    QRectF box = drawing_bounds().united(background->scene_rect());
     if (box.width() <= 0 || box.height() <= 0) box = QRectF(-50, -50, 100, 100);
     double margin = 0.1 * std::max(box.width(), box.height());
     if (margin == 0) margin = 1.0;

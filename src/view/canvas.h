@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 
 #include "entity_style.h"
 #include "layer_looks.h"
+#include "underlay.h"
 
 class QGraphicsItem;
 class QGraphicsItemGroup;
@@ -94,6 +96,8 @@ public:
     QGraphicsPathItem* tool_preview = nullptr;
 
     BaseTool* current_tool = nullptr;
+    // The image traced over; dropped when another drawing is loaded.
+    std::unique_ptr<BackgroundImage> background;
 
     // The window the canvas works in; none leaves messages, tool changes and window keys unheard.
     void set_shell(ViewShell* shell) { shell_ = shell; }
@@ -130,6 +134,9 @@ public:
     void set_entity_selected(dxf::Entity* entity, bool selected) override;
     void clear_selection() override;
     QGraphicsItemGroup* ghost = nullptr;
+    bool underlay_loaded() const override { return background->is_loaded(); }
+    // The view follows the calibration, so that the image stays where it was on screen.
+    bool calibrate_underlay(QPointF a, QPointF b, double real_distance) override;
 
     // The in-place editor opened on a text by a double click (canvas_text_edit.cpp). `edit_entity`
     // abandons the one open, then opens one on a TEXT or MTEXT; false for another entity.

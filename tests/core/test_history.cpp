@@ -300,7 +300,7 @@ private slots:
         doc.dxf_doc().destroy(gone);
         QSignalSpy modified(&doc, &Document::entity_modified);
         h.add_command(std::make_unique<TranslateCommand>(&doc, std::vector<dxf::Entity*>{a, gone, c}, 3, -1));
-        QCOMPARE(h.undo_label(), QString("Deplacement"));
+        QCOMPARE(h.undo_label(), QString("Déplacement"));
         QCOMPARE(entities_of(modified), (std::vector<dxf::Entity*>{a, c}));
         QCOMPARE(a->get_point(10).value().x, 3.0);
         QCOMPARE(a->get_point(11).value().y, -1.0);
@@ -308,7 +308,7 @@ private slots:
         h.undo();
         QCOMPARE(a->get_point(10).value().x, 0.0);
         QCOMPARE(c->get_point(10).value().y, 2.0);
-        QCOMPARE(h.redo_label(), QString("Deplacement"));
+        QCOMPARE(h.redo_label(), QString("Déplacement"));
     }
 
     void failing_execute_leaves_the_stacks()

@@ -72,7 +72,7 @@ private slots:
         add(doc, std::make_unique<RenameLayerCommand>(&doc, "Murs", QString::fromUtf8("Façades")));
         change(doc, "Cloisons", [](LayerState s) { return s.with_color(3); }, "Couleur de calque");
         change(doc, QString::fromUtf8("Façades"), [](LayerState s) { s.linetype = "DASHED"; return s; }, "Type de ligne");
-        change(doc, "Toit", [](LayerState s) { s.lineweight = 50; return s; }, "Epaisseur de calque");
+        change(doc, "Toit", [](LayerState s) { s.lineweight = 50; return s; }, "Épaisseur de calque");
         change(doc, "Toit", [](LayerState s) { s.linetype = "CENTER"; return s; }, "Type de ligne");
         change(doc, "Cloisons", [](LayerState s) { return s.with_visible(false); }, "Visibilite de calque");
         change(doc, "Toit", [](LayerState s) { return s.with_locked(true); }, "Verrouillage de calque");

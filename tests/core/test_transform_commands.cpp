@@ -70,10 +70,10 @@ private slots:
         }) << "Rotation";
         QTest::newRow("symetrie") << MakeStep([](Document& d, const std::vector<dxf::Entity*>& es) {
             return std::make_unique<MirrorCommand>(&d, es, QPointF(1, 1), QPointF(4, 3));
-        }) << "Symetrie";
+        }) << "Symétrie";
         QTest::newRow("deplacement") << MakeStep([](Document& d, const std::vector<dxf::Entity*>& es) {
             return std::make_unique<TranslateCommand>(&d, es, 7.5, -2);
-        }) << "Deplacement";
+        }) << "Déplacement";
     }
 
     void one_step_undone_to_the_same_entities()

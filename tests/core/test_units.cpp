@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(unit_factor(4), 0.001);
         QCOMPARE(unit_factor(99), 1.0);
         QCOMPARE(unit_label(13), QString::fromUtf8("µm"));
-        QCOMPARE(unit_label(99), QString("unite"));
+        QCOMPARE(unit_label(99), QString("unité"));
         QCOMPARE(QString::fromLatin1(version_code("R2018").data(), 6), QString("AC1032"));
         QCOMPARE(QString::fromLatin1(version_code("AC1018").data(), 6), QString("AC1018"));
     }

@@ -167,7 +167,7 @@ private slots:
         QVERIFY(a.written_after_change());
         QVERIFY(a.doc.modified());
         QCOMPARE(a.doc.dxf_doc().version(), std::string("AC1032"));
-        QCOMPARE(console.value(0), "Sauvegarde automatique reussie : " + a.h.autosave_path());
+        QCOMPARE(console.value(0), "Sauvegarde automatique réussie : " + a.h.autosave_path());
         const auto copy = dxf::read_file(a.h.autosave_path().toStdString());
         QCOMPARE(copy->modelspace().entities().size(), std::size_t(1));
         QCOMPARE(copy->modelspace().entities().front()->type(), std::string_view("LINE"));
@@ -231,7 +231,7 @@ private slots:
         // A directory that cannot be created: no timer.
         h.start_autosave(kInterval, dir.filePath("fichier/auto"));
         QVERIFY(!h.autosave_running());
-        QVERIFY(console.value(0).startsWith("Sauvegarde automatique desactivee ("));
+        QVERIFY(console.value(0).startsWith("Sauvegarde automatique désactivée ("));
         QVERIFY(console.value(0).endsWith(")."));
 
         // A running timer survives a failed restart.
@@ -374,7 +374,7 @@ private slots:
         console.clear();
         h.start_autosave(kInterval, folder);
         QVERIFY(!h.autosave_running());
-        QVERIFY2(console.value(0).startsWith("Sauvegarde automatique desactivee (") && console.value(0).contains("lien symbolique"),
+        QVERIFY2(console.value(0).startsWith("Sauvegarde automatique désactivée (") && console.value(0).contains("lien symbolique"),
                  qPrintable(console.value(0)));
         QCOMPARE(told.count(), 1);
         draw_line(doc);

@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(lines(*doc).size(), std::size_t(2));
 
         QVERIFY(tool.cancel());
-        QCOMPARE(context->messages.last(), QString("Ligne terminee."));
+        QCOMPARE(context->messages.last(), QString("Ligne terminée."));
         QVERIFY(context->preview.isEmpty());
         QVERIFY(!context->tooltip);
         QVERIFY(!tool.cancel());   // nothing under way: the canvas leaves the tool
@@ -96,10 +96,10 @@ private slots:
         for (QPointF p : {QPointF(0, 0), QPointF(4, 0), QPointF(4, 3)}) tool.mousePressEvent(press(p));
         QVERIFY(key(tool, Qt::Key_Z, Qt::ControlModifier));
         QCOMPARE(tool.points.size(), std::size_t(2));
-        QCOMPARE(context->messages.last(), QString("Dernier point retire. 2 point(s) restant(s)."));
+        QCOMPARE(context->messages.last(), QString("Dernier point retiré. 2 point(s) restant(s)."));
         QVERIFY(!key(tool, Qt::Key_C, Qt::ControlModifier));
         QVERIFY(key(tool, Qt::Key_C));
-        QCOMPARE(context->messages.last(), QString("Polyligne fermee creee (2 points)."));
+        QCOMPARE(context->messages.last(), QString("Polyligne fermée créée (2 points)."));
         QCOMPARE(context->history.undo_label(), QString("Polyligne"));
         QVERIFY(tool.points.empty());
         QVERIFY(context->preview.isEmpty());

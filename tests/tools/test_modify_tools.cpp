@@ -60,10 +60,10 @@ private slots:
     {
         QTest::addColumn<MakeTool>("make");
         QTest::addColumn<QString>("verb");
-        QTest::newRow("move") << maker<MoveTool>() << "Deplacer";
+        QTest::newRow("move") << maker<MoveTool>() << "Déplacer";
         QTest::newRow("copy") << maker<CopyTool>() << "Copier";
         QTest::newRow("rotate") << maker<RotateTool>() << "Tourner";
-        QTest::newRow("mirror") << maker<MirrorTool>() << "appliquer une symetrie";
+        QTest::newRow("mirror") << maker<MirrorTool>() << "appliquer une symétrie";
     }
 
     void an_empty_selection_is_refused()
@@ -72,7 +72,7 @@ private slots:
         QFETCH(QString, verb);
         auto tool = make(context.get());
         tool->activate();
-        QCOMPARE(context->messages.last(), "Erreur : selectionnez des objets avant de " + verb + ".");
+        QCOMPARE(context->messages.last(), "Erreur : sélectionnez des objets avant de " + verb + ".");
         QCOMPARE(context->requested_tool, QString("selection"));
         // Clicks do nothing without entities.
         tool->mousePressEvent(press({1, 1}));
@@ -86,7 +86,7 @@ private slots:
         select_line();
         MoveTool tool(context.get());
         tool.activate();
-        QCOMPARE(context->messages.last(), QString("Deplacer : 1 objet(s). Cliquez le point de base."));
+        QCOMPARE(context->messages.last(), QString("Déplacer : 1 objet(s). Cliquez le point de base."));
         tool.mousePressEvent(press({1, 1}));
         QCOMPARE(context->messages.last(), QString("Cliquez le point de destination."));
         QCOMPARE(*context->ghost, std::vector<dxf::Entity*>{line});
@@ -98,7 +98,7 @@ private slots:
 
         // Escape abandons the move and waits for a new base point with the same entities.
         QVERIFY(key(tool, Qt::Key_Escape));
-        QCOMPARE(context->messages.last(), QString("Deplacement annule."));
+        QCOMPARE(context->messages.last(), QString("Déplacement annulé."));
         QVERIFY(!context->ghost);
         QVERIFY(!tool.cancel());
 
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(context->current_point, std::optional<QPointF>(QPointF(3, 4)));
         QCOMPARE(lines(*doc), (std::vector<QLineF>{{2, 3, 12, 3}}));
         QCOMPARE(context->history.undo_stack.size(), std::size_t(1));
-        QCOMPARE(context->history.undo_label(), QString("Deplacement"));
+        QCOMPARE(context->history.undo_label(), QString("Déplacement"));
         QCOMPARE(context->requested_tool, QString("selection"));
         QVERIFY(!context->ghost);
         QVERIFY(context->history.undo());
@@ -148,7 +148,7 @@ private slots:
         tool.mouseMoveEvent(move({0, 7}));
         QCOMPARE(context->ghost_placement, QTransform::fromTranslate(0, 7));
         QVERIFY(tool.cancel());
-        QCOMPARE(context->messages.last(), QString("Copie annulee."));
+        QCOMPARE(context->messages.last(), QString("Copie annulée."));
         QCOMPARE(doc->modelspace().entities().size(), std::size_t(3));
 
         tool.mousePressEvent(press({0, 0}));
@@ -169,12 +169,12 @@ private slots:
         QTest::addColumn<QLineF>("result");
         QTest::addColumn<QString>("said");
         QTest::newRow("click straight up") << QString() << QPointF(0, 5) << QLineF(0, 0, 0, 10)
-                                           << "Rotation de 90.00 deg appliquee.";
-        QTest::newRow("typed 90") << "90" << QPointF() << QLineF(0, 0, 0, 10) << "Rotation de 90.00 deg appliquee.";
+                                           << "Rotation de 90.00 deg appliquée.";
+        QTest::newRow("typed 90") << "90" << QPointF() << QLineF(0, 0, 0, 10) << "Rotation de 90.00 deg appliquée.";
         QTest::newRow("typed -90") << " -90 " << QPointF() << QLineF(0, 0, 0, -10)
-                                   << "Rotation de -90.00 deg appliquee.";
+                                   << "Rotation de -90.00 deg appliquée.";
         QTest::newRow("typed 10,5") << "10,5" << QPointF() << QLineF(QPointF(0, 0), QPointF(10 * std::cos(10.5 * M_PI / 180), 10 * std::sin(10.5 * M_PI / 180)))
-                                    << "Rotation de 10.50 deg appliquee.";
+                                    << "Rotation de 10.50 deg appliquée.";
     }
 
     void rotate_by_the_cursor_or_a_typed_angle()
@@ -220,9 +220,9 @@ private slots:
         select_line();
         MirrorTool tool(context.get());
         tool.activate();
-        QCOMPARE(context->messages.last(), QString("Miroir : cliquez sur le premier point de l'axe de symetrie."));
+        QCOMPARE(context->messages.last(), QString("Miroir : cliquez sur le premier point de l'axe de symétrie."));
         tool.mousePressEvent(press({0, 2}));
-        QCOMPARE(context->messages.last(), QString("Miroir : cliquez sur le deuxieme point de l'axe."));
+        QCOMPARE(context->messages.last(), QString("Miroir : cliquez sur le deuxième point de l'axe."));
         // Two identical points: refused, and a new first point is awaited.
         tool.mousePressEvent(press({0, 2}));
         QCOMPARE(context->messages.last(), QString("Miroir : axe de longueur nulle."));
@@ -234,9 +234,9 @@ private slots:
         QCOMPARE(context->preview.currentPosition(), QPointF(5, 2));
         QCOMPARE(context->ghost_placement.map(QPointF(3, 0)), QPointF(3, 4));
         tool.mousePressEvent(press({5, 2}));
-        QCOMPARE(context->messages.last(), QString("Symetrie appliquee."));
+        QCOMPARE(context->messages.last(), QString("Symétrie appliquée."));
         QCOMPARE(lines(*doc), (std::vector<QLineF>{{0, 4, 10, 4}}));
-        QCOMPARE(context->history.undo_label(), QString("Symetrie"));
+        QCOMPARE(context->history.undo_label(), QString("Symétrie"));
         QVERIFY(context->preview.isEmpty());
         QVERIFY(context->history.undo());
         QCOMPARE(lines(*doc), (std::vector<QLineF>{{0, 0, 10, 0}}));
@@ -253,11 +253,11 @@ private slots:
         QCOMPARE(tool.stage, MoveReferenceTool::PICK);
         QVERIFY(!key(tool, Qt::Key_Return));   // nothing designated: not taken
         tool.mousePressEvent(press({50, 50}));
-        QCOMPARE(context->messages.last(), QString("Aucun objet a cet endroit."));
+        QCOMPARE(context->messages.last(), QString("Aucun objet à cet endroit."));
         tool.mousePressEvent(press({1, 0}));
         tool.mousePressEvent(press({1, 5}));
         tool.mousePressEvent(press({1, 5}));   // the second click takes it back
-        QCOMPARE(context->messages.last(), QString("1 objet(s) retenu(s). Entree pour valider."));
+        QCOMPARE(context->messages.last(), QString("1 objet(s) retenu(s). Entrée pour valider."));
         QCOMPARE(context->selection, std::vector<dxf::Entity*>{line});
         QVERIFY(key(tool, Qt::Key_Return));
         QCOMPARE(tool.stage, MoveReferenceTool::REFERENCE);
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(*context->tooltip, QString::fromUtf8("3.00  ∠90.0°"));
         QVERIFY(tool.handle_command("@3,0"));
         QCOMPARE(lines(*doc), (std::vector<QLineF>{{3, 0, 13, 0}, {0, 5, 10, 5}}));
-        QCOMPARE(context->messages.last(), QString("1 objet(s) deplace(s)."));
+        QCOMPARE(context->messages.last(), QString("1 objet(s) déplacé(s)."));
         QCOMPARE(context->history.undo_stack.size(), std::size_t(1));
     }
 
@@ -277,7 +277,7 @@ private slots:
         MoveReferenceTool tool(context.get());
         tool.activate();
         QCOMPARE(context->messages.last(),
-                 QString("Deplacer : 1 objet(s) deja selectionne(s). Cliquez le point de reference."));
+                 QString("Déplacer : 1 objet(s) déjà sélectionné(s). Cliquez le point de référence."));
         tool.mousePressEvent(press({2, 2}));
         tool.mousePressEvent(press({2, 2}));
         QVERIFY(context->history.undo_stack.empty());
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(tool.finish());
         QCOMPARE(tool.stage, MoveReferenceTool::PICK);
         QVERIFY(context->selection.empty());
-        QCOMPARE(context->messages.last(), QString("Deplacement annule."));
+        QCOMPARE(context->messages.last(), QString("Déplacement annulé."));
         QVERIFY(!tool.finish());
         tool.mousePressEvent(right_press({0, 0}));
         QVERIFY(context->history.undo_stack.empty());

@@ -65,7 +65,7 @@ private slots:
         tool.set_sub_mode(mode);
         tool.activate();
         tool.mousePressEvent(press({0, 0}));
-        QCOMPARE(context->messages.last(), QString("Cercle : specifiez le second point."));
+        QCOMPARE(context->messages.last(), QString("Cercle : spécifiez le second point."));
         tool.mouseMoveEvent(move(second));
         QCOMPARE(*context->tooltip, tooltip);
         QCOMPARE(context->preview.boundingRect(), QRectF(center - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)));
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(c);
         QVERIFY(near(point_of(c, 10), center));
         QVERIFY(near(real_of(c, 40), radius));
-        QCOMPARE(context->messages.last(), QString("Cercle cree (R = %1).").arg(radius, 0, 'f', 2));
+        QCOMPARE(context->messages.last(), QString("Cercle créé (R = %1).").arg(radius, 0, 'f', 2));
         QCOMPARE(context->history.undo_label(), QString("Cercle"));
         QVERIFY(!tool.p1 && context->preview.isEmpty() && !context->tooltip);
     }
@@ -83,11 +83,11 @@ private slots:
     {
         CircleTool tool(context.get());
         tool.activate();
-        QCOMPARE(context->messages.last(), QString("Cercle (Centre, Rayon) : specifiez le centre."));
+        QCOMPARE(context->messages.last(), QString("Cercle (Centre, Rayon) : spécifiez le centre."));
         tool.set_sub_mode("2points");
         tool.deactivate();
         tool.activate();
-        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : specifiez le premier point."));
+        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : spécifiez le premier point."));
         // Switching the mode with a point given keeps it, as the first end of a diameter.
         tool.mousePressEvent(press({0, 0}));
         tool.set_sub_mode("center_radius");
@@ -100,17 +100,17 @@ private slots:
         CircleTool tool(context.get());
         tool.activate();
         QVERIFY(tool.handle_command(" 2p "));
-        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : specifiez le premier point."));
+        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : spécifiez le premier point."));
         tool.mousePressEvent(press({0, 0}));
         QVERIFY(tool.handle_command("CR"));
-        QCOMPARE(context->messages.last(), QString("Cercle (Centre, Rayon) : specifiez le second point."));
+        QCOMPARE(context->messages.last(), QString("Cercle (Centre, Rayon) : spécifiez le second point."));
         tool.mousePressEvent(press({0, 3}));
         QVERIFY(near(point_of(only("CIRCLE"), 10), QPointF(0, 0)));
         QVERIFY(near(real_of(only("CIRCLE"), 40), 3));
         QVERIFY(tool.handle_command("2P"));
         tool.deactivate();
         tool.activate();
-        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : specifiez le premier point."));
+        QCOMPARE(context->messages.last(), QString("Cercle (2 Points) : spécifiez le premier point."));
     }
 
     void circle_typed_values_data()
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(tool.handle_command(typed));
         QVERIFY(!tool.p1);
         if (radius == 0) {
-            QCOMPARE(context->messages.last(), QString("Cercle : rayon nul, rien n'a ete cree."));
+            QCOMPARE(context->messages.last(), QString("Cercle : rayon nul, rien n'a été créé."));
             QVERIFY(doc->modelspace().entities().empty());
             return;
         }
@@ -157,10 +157,10 @@ private slots:
         QVERIFY(!tool.handle_command("5"));   // no first point: no value to take
         tool.mousePressEvent(press({2, 2}));
         tool.mousePressEvent(press({2, 2}));
-        QCOMPARE(context->messages.last(), QString("Cercle : rayon nul, rien n'a ete cree."));
+        QCOMPARE(context->messages.last(), QString("Cercle : rayon nul, rien n'a été créé."));
         tool.mousePressEvent(press({2, 2}));
         QVERIFY(key(tool, Qt::Key_Escape));
-        QCOMPARE(context->messages.last(), QString("Cercle annule."));
+        QCOMPARE(context->messages.last(), QString("Cercle annulé."));
         QVERIFY(!key(tool, Qt::Key_Escape));   // nothing under way: the canvas leaves the tool
         QVERIFY(!key(tool, Qt::Key_A));
         QVERIFY(doc->modelspace().entities().empty());
@@ -186,14 +186,14 @@ private slots:
         RectangleTool tool(context.get());
         tool.activate();
         tool.mousePressEvent(press({0, 0}, shift ? Qt::ShiftModifier : Qt::NoModifier));
-        QCOMPARE(context->messages.last(), QString("Rectangle : cliquez sur le coin oppose."));
+        QCOMPARE(context->messages.last(), QString("Rectangle : cliquez sur le coin opposé."));
         const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
         tool.mouseMoveEvent(move(second, mods));
         QCOMPARE(context->preview.boundingRect(), QRectF(QPointF(0, 0), corner).normalized());
         tool.mousePressEvent(press(second, mods));
         const auto drawn = polylines(*doc);
         if (corner.x() == 0 || corner.y() == 0) {
-            QCOMPARE(context->messages.last(), QString("Rectangle : surface nulle, rien n'a ete cree."));
+            QCOMPARE(context->messages.last(), QString("Rectangle : surface nulle, rien n'a été créé."));
             QVERIFY(drawn.empty());
             return;
         }
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(drawn[0].vertices,
                  std::vector<QPointF>({{0, 0}, {corner.x(), 0}, corner, {0, corner.y()}}));
         QCOMPARE(context->history.undo_label(), QString("Rectangle"));
-        QCOMPARE(context->messages.last(), QString("Rectangle cree. Cliquez le premier coin du suivant."));
+        QCOMPARE(context->messages.last(), QString("Rectangle créé. Cliquez le premier coin du suivant."));
     }
 
     void arc_angles_data()
@@ -251,7 +251,7 @@ private slots:
         QVERIFY2(std::abs(real_of(arc, 50) - a0) < 1e-9 && std::abs(real_of(arc, 51) - a1) < 1e-9,
                  qPrintable(QString("%1 -> %2").arg(real_of(arc, 50)).arg(real_of(arc, 51))));
         QCOMPARE(context->history.undo_label(), QString("Arc"));
-        QCOMPARE(context->messages.last(), QString("Arc cree. Specifiez le centre du suivant."));
+        QCOMPARE(context->messages.last(), QString("Arc créé. Spécifiez le centre du suivant."));
     }
 
     void arc_zero_radius_and_escape()
@@ -262,11 +262,11 @@ private slots:
         QCOMPARE(tool.get_last_point(), std::optional<QPointF>(QPointF(1, 1)));
         tool.mousePressEvent(press({1, 1}));
         tool.mousePressEvent(press({5, 1}));
-        QCOMPARE(context->messages.last(), QString("Arc : rayon nul, rien n'a ete cree."));
+        QCOMPARE(context->messages.last(), QString("Arc : rayon nul, rien n'a été créé."));
         QVERIFY(!tool.center && !tool.p1);
         tool.mousePressEvent(press({1, 1}));
         QVERIFY(key(tool, Qt::Key_Escape));   // with a centre only
-        QCOMPARE(context->messages.last(), QString("Arc annule."));
+        QCOMPARE(context->messages.last(), QString("Arc annulé."));
         QVERIFY(!tool.finish());
         QVERIFY(doc->modelspace().entities().empty());
     }

@@ -83,7 +83,7 @@ private slots:
         show_for_input(w);
         Canvas& c = *w.canvas;
         w.set_active_tool("line");
-        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin)."));
+        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de départ (Maj = ortho, Échap = fin)."));
         QCOMPARE(c.viewport()->cursor().shape(), Qt::CrossCursor);
         const QPoint a(200, 300), b(400, 300), d(400, 150);
         click(c, a);
@@ -117,7 +117,7 @@ private slots:
         click(c, {200, 200});
         click(c, {300, 200});
         click(c, {350, 250}, Qt::RightButton);
-        QCOMPARE(w.last_message(), QString("Ligne terminee."));
+        QCOMPARE(w.last_message(), QString("Ligne terminée."));
         QCOMPARE(w.active_tool, std::optional<QString>("line"));
         QVERIFY(!line_tool(w).start_point);
         QCOMPARE(previews(c), 0);
@@ -305,15 +305,15 @@ private slots:
         Canvas& c = *w.canvas;
         w.set_active_tool("polyline");
         QCOMPARE(w.last_message(),
-                 QString("Polyligne : cliquez pour ajouter des points. C=Fermer, Entree=Terminer, Echap=Annuler."));
+                 QString("Polyligne : cliquez pour ajouter des points. C=Fermer, Entrée=Terminer, Échap=Annuler."));
         const QPoint a(200, 300), b(400, 300), d(300, 150);
         click(c, a);
-        QCOMPARE(w.last_message(), QString("Point 1 ajoute. C=Fermer, Entree=Terminer."));
+        QCOMPARE(w.last_message(), QString("Point 1 ajouté. C=Fermer, Entrée=Terminer."));
         click(c, b);
         click(c, d);
-        QCOMPARE(w.last_message(), QString("Point 3 ajoute. C=Fermer, Entree=Terminer."));
+        QCOMPARE(w.last_message(), QString("Point 3 ajouté. C=Fermer, Entrée=Terminer."));
         key(w, Qt::Key_C);
-        QCOMPARE(w.last_message(), QString("Polyligne fermee creee (3 points)."));
+        QCOMPARE(w.last_message(), QString("Polyligne fermée créée (3 points)."));
         const auto drawn = polylines(*w.document);
         QCOMPARE(drawn.size(), std::size_t(1));
         QVERIFY(drawn[0].closed);
@@ -333,12 +333,12 @@ private slots:
         click(c, {200, 300});
         click(c, {200, 300});   // a repeated vertex is kept
         key(w, Qt::Key_Return);
-        QCOMPARE(w.last_message(), QString("Polyligne ouverte creee (2 points)."));
+        QCOMPARE(w.last_message(), QString("Polyligne ouverte créée (2 points)."));
         click(c, {100, 100});
         click(c, {150, 100});
         click(c, {150, 150});
         click(c, {150, 150}, Qt::RightButton);
-        QCOMPARE(w.last_message(), QString("Polyligne ouverte creee (3 points)."));
+        QCOMPARE(w.last_message(), QString("Polyligne ouverte créée (3 points)."));
         QCOMPARE(w.active_tool, std::optional<QString>("polyline"));
         const auto drawn = polylines(*w.document);
         QCOMPARE(drawn.size(), std::size_t(2));
@@ -387,14 +387,14 @@ private slots:
         mouse_move(c, {250, 250});
         QCOMPARE(c.tool_preview->path().elementCount(), 4);
         key(w, Qt::Key_Backspace);
-        QCOMPARE(w.last_message(), QString("Dernier point retire. 2 point(s) restant(s)."));
+        QCOMPARE(w.last_message(), QString("Dernier point retiré. 2 point(s) restant(s)."));
         QCOMPARE(polyline_tool(w).points,
                  std::vector<QPointF>({drawing_at(c, {200, 300}), drawing_at(c, {300, 300})}));
         QCOMPARE(c.tool_preview->path().elementCount(), 2);   // no rubber segment
         key(w, Qt::Key_Z, Qt::ControlModifier);   // the tool has the key before the window
-        QCOMPARE(w.last_message(), QString("Dernier point retire. 1 point(s) restant(s)."));
+        QCOMPARE(w.last_message(), QString("Dernier point retiré. 1 point(s) restant(s)."));
         key(w, Qt::Key_Backspace);
-        QCOMPARE(w.last_message(), QString("Dernier point retire. 0 point(s) restant(s)."));
+        QCOMPARE(w.last_message(), QString("Dernier point retiré. 0 point(s) restant(s)."));
         QCOMPARE(previews(c), 0);
         QVERIFY(!c.dim_tooltip->isVisible());
         w.print_msg("-");
@@ -405,7 +405,7 @@ private slots:
         click(c, {200, 300});
         click(c, {300, 300});
         key(w, Qt::Key_Escape);
-        QCOMPARE(w.last_message(), QString("Polyligne annulee."));
+        QCOMPARE(w.last_message(), QString("Polyligne annulée."));
         QVERIFY(w.document->modelspace().entities().empty());
         QCOMPARE(previews(c), 0);
         QCOMPARE(w.active_tool, std::optional<QString>("polyline"));
@@ -428,7 +428,7 @@ private slots:
         click(c, {200, 300});
         click(c, {300, 300});
         key(w, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.last_message(), QString("Dernier point retire. 1 point(s) restant(s)."));
+        QCOMPARE(w.last_message(), QString("Dernier point retiré. 1 point(s) restant(s)."));
         QCOMPARE(lines(*w.document).size(), std::size_t(1));
         // With no vertex under way, Ctrl+Z on the canvas undoes the line.
         key(w, Qt::Key_Escape);

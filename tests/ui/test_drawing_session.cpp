@@ -30,7 +30,7 @@ private slots:
         Canvas& c = *w.canvas;
         QVERIFY(enter(w, "l"));
         QCOMPARE(w.active_tool, std::optional<QString>("line"));
-        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin)."));
+        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de départ (Maj = ortho, Échap = fin)."));
 
         const QPoint a(250, 400), b(450, 300);
         click(c, a);
@@ -42,7 +42,7 @@ private slots:
         }
         QVERIFY(enter(w, "@100,0"));
         key(w, Qt::Key_Escape);
-        QCOMPARE(w.last_message(), QString("Ligne terminee."));
+        QCOMPARE(w.last_message(), QString("Ligne terminée."));
         QCOMPARE(w.active_tool, std::optional<QString>("line"));
 
         const QPointF pa = drawing_at(c, a), pb = drawing_at(c, b);
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));
         key(w, Qt::Key_Enter);
         QCOMPARE(w.active_tool, std::optional<QString>("line"));
-        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de depart (Maj = ortho, Echap = fin)."));
+        QCOMPARE(w.last_message(), QString("Ligne : cliquez le point de départ (Maj = ortho, Échap = fin)."));
     }
 
     void closed_polyline_from_typed_points()
@@ -80,11 +80,11 @@ private slots:
         QVERIFY(enter(w, "@50,0"));
         QVERIFY(enter(w, "PL"));   // already active: the vertices stay
         QVERIFY(enter(w, "@0,30"));
-        QCOMPARE(w.last_message(), QString("Point 3 ajoute. C=Fermer, Entree=Terminer."));
+        QCOMPARE(w.last_message(), QString("Point 3 ajouté. C=Fermer, Entrée=Terminer."));
         // After a typed point the keyboard is back on the drawing: C reaches the tool.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&c));
         key(w, Qt::Key_C);
-        QCOMPARE(w.last_message(), QString("Polyligne fermee creee (3 points)."));
+        QCOMPARE(w.last_message(), QString("Polyligne fermée créée (3 points)."));
         QVERIFY(lines(*w.document).empty());
         const auto drawn = polylines(*w.document);
         QCOMPARE(drawn.size(), std::size_t(1));
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(enter(w, "@10,0"));
         w.command_line->input->setFocus();
         QTest::keyClick(w.command_line->input, Qt::Key_Return);
-        QCOMPARE(w.last_message(), QString("Polyligne ouverte creee (2 points)."));
+        QCOMPARE(w.last_message(), QString("Polyligne ouverte créée (2 points)."));
         QCOMPARE(polylines(*w.document).size(), std::size_t(2));
 
         key(w, Qt::Key_Escape);

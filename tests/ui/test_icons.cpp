@@ -25,8 +25,17 @@ const char* const ICON_NAMES[] = {
     "mirror", "offset", "fillet", "chamfer", "scale", "stretch", "array", "text", "dimension", "zoom_extents",
     "shape_rectangle", "shape_rounded_rectangle", "shape_circle", "shape_isosceles_triangle",
     "shape_right_triangle", "shape_parallelogram", "shape_trapezoid", "shape_rhombus", "shape_pentagon",
-    "shape_hexagon", "shape_arrow", "shape_double_arrow",
+    "shape_hexagon", "shape_arrow", "shape_double_arrow", "file_new", "file_open", "file_save",
 };
+
+// The sum of the pixels' opacities, in pixels.
+double ink(const QImage& img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y)) / 255.0;
+    return sum;
+}
 
 }  // namespace
 
@@ -78,6 +87,47 @@ private slots:
         QVERIFY(has(image("freehand"), QColor(100, 180, 255)));
         QVERIFY(has(image("offset"), QColor(100, 180, 255)));
         QVERIFY(has(image("shape_hexagon"), QColor(0, 200, 130)));
+    }
+
+    // Painted at the size and screen scale asked for, never a small bitmap blown up: on a screen
+    // scaled 1.5 a 32-pixel icon is 48 device pixels of picture.
+    void icons_are_painted_at_every_scale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+
+    void icons_are_painted_at_every_scale()
+    {
+        QFETCH(double, scale);
+        for (const char* name : {"file_new", "file_open", "file_save", "line", "shape_hexagon", "no_such_icon"}) {
+            const QPixmap pixmap = create_icon(name).pixmap(QSize(ICON_SIZE, ICON_SIZE), scale);
+            QCOMPARE(pixmap.devicePixelRatio(), scale);
+            const int side = qRound(ICON_SIZE * scale);
+            QCOMPARE(pixmap.size(), QSize(side, side));
+            const QImage img = pixmap.toImage();
+            QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+            // The strokes keep their proportions: the ink grows with the square of the scale.
+            const double ratio = ink(img) / (scale * scale * ink(image(name)));
+            QVERIFY2(ratio > 0.85 && ratio < 1.15, qPrintable(QString("%1: %2").arg(name).arg(ratio)));
+        }
+    }
+
+    // A toolbar of 20-pixel icons gets a picture drawn for 20 pixels, and a disabled entry a
+    // fainter one.
+    void any_size_and_the_disabled_look()
+    {
+        const QIcon icon = create_icon("file_save");
+        QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+        QCOMPARE(icon.actualSize(QSize(48, 48)), QSize(48, 48));
+        const QImage normal = icon.pixmap(QSize(32, 32), 1.0, QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage();
+        int stronger = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) stronger += qAlpha(normal.pixel(x, y)) > qAlpha(disabled.pixel(x, y)) + 60;
+        QVERIFY(stronger > 20);
     }
 };
 

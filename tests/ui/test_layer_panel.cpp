@@ -274,7 +274,7 @@ private slots:
         s.panel.table->cellDoubleClicked(row_of(s.panel, "Murs"), LayerPanel::LINEWEIGHT);
         QCOMPARE(capture_layer(s.doc, "Murs")->lineweight, 50);
         QCOMPARE(s.cell("Murs", LayerPanel::LINEWEIGHT)->text(), QStringLiteral("0.50 mm"));
-        QCOMPARE(s.doc.history().undo_label(), QStringLiteral("Epaisseur de calque"));
+        QCOMPARE(s.doc.history().undo_label(), QStringLiteral("Épaisseur de calque"));
         // The value the layer has already: no step.
         script.input("0.50 mm");
         s.panel.table->cellDoubleClicked(row_of(s.panel, "Murs"), LayerPanel::LINEWEIGHT);

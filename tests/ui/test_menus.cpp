@@ -141,6 +141,7 @@ private slots:
             {"Ouvrir DXF...", QKeySequence::Open},
             {"Enregistrer", QKeySequence::Save},
             {"Enregistrer sous...", QKeySequence("Ctrl+Shift+S")},
+            {"Fichiers récents"},
             {"-"},
             {"Définir la zone d'impression", none, false, false},
             {"Effacer la zone d'impression"},
@@ -161,7 +162,7 @@ private slots:
             {"Tout sélectionner", QKeySequence::SelectAll},
             {"Supprimer la sélection", QKeySequence("Del")},
             {"-"},
-            {"Préférences...", QKeySequence("Ctrl+,"), false, false},
+            {"Préférences...", QKeySequence("Ctrl+,")},
         };
         QTest::newRow("Affichage") << "Affichage" << std::vector<Row>{
             {"Afficher la grille", QKeySequence("F7"), true},
@@ -191,9 +192,9 @@ private slots:
             {"Créer un bloc à partir de la sélection..."},
             {"Décomposer la sélection"},
             {"-"},
-            {"Image de fond...", none, false, false},
-            {"Caler l'image de fond", none, false, false},
-            {"Retirer l'image de fond", none, false, false},
+            {"Image de fond..."},
+            {"Caler l'image de fond"},
+            {"Retirer l'image de fond"},
         };
         QTest::newRow("Outils") << "Outils" << std::vector<Row>{{"Dessin"}, {"Modification"}, {"Annotation"}};
         QTest::newRow("Aide") << "Aide" << std::vector<Row>{{"Raccourcis et commandes..."}};
@@ -321,7 +322,7 @@ private slots:
         QCOMPARE(a[0]->text(), QString("Nouveau"));
         QCOMPARE(a[1]->text(), QString("Ouvrir"));
         QCOMPARE(a[2]->text(), QString("Enregistrer"));
-        QVERIFY(a[0]->icon().isNull());
+        for (int i = 0; i < 3; ++i) QVERIFY(!a[i]->icon().isNull());
         QVERIFY(a[3]->isSeparator());
         QCOMPARE(a[4], w.action_undo);
         QCOMPARE(a[5], w.action_redo);
@@ -376,13 +377,13 @@ private slots:
         QMenu* m = menu(w, "Affichage", "Unités du dessin");
         QStringList texts;
         for (QAction* a : m->actions()) texts << a->text();
-        QCOMPARE(texts, QStringList({"Millimetres", "Centimetres", "Metres", "Pieds", "Pouces", "Sans unite"}));
+        QCOMPARE(texts, QStringList({"Millimètres", "Centimètres", "Mètres", "Pieds", "Pouces", "Sans unité"}));
         QVERIFY(w.unit_group->isExclusive());
-        QVERIFY(entry(m, "Metres")->isChecked());
-        entry(m, "Millimetres")->trigger();
+        QVERIFY(entry(m, "Mètres")->isChecked());
+        entry(m, "Millimètres")->trigger();
         QCOMPARE(w.document->units(), 4);
         QCOMPARE(w.last_message(), u("Unité du dessin : mm"));
-        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Millimetres"));
+        QCOMPARE(w.unit_group->checkedAction(), entry(m, "Millimètres"));
         w.document->set_units(2);
         QCOMPARE(w.unit_group->checkedAction(), entry(m, "Pieds"));
         QCOMPARE(entry(m, "Pieds")->data().toInt(), 2);

@@ -59,7 +59,7 @@ private slots:
         select(w, {line});
         QVERIFY(enter(w, "M"));
         QCOMPARE(w.active_tool, std::optional<QString>("move"));
-        QCOMPARE(w.last_message(), QString("Deplacer : 1 objet(s). Cliquez le point de base."));
+        QCOMPARE(w.last_message(), QString("Déplacer : 1 objet(s). Cliquez le point de base."));
         click(c, {200, 300});
         QVERIFY(c.ghost);
         QCOMPARE(c.ghost->childItems().size(), 1);
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(near_line(lines(*w.document).front(), QLineF(a + shift, b + shift)));
         QVERIFY(!c.ghost);
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));
-        QCOMPARE(w.history_manager->undo_label(), QString("Deplacement"));
+        QCOMPARE(w.history_manager->undo_label(), QString("Déplacement"));
         QCOMPARE(w.history_manager->undo_stack.size(), std::size_t(2));
         // The moved entity's item is where the entity is.
         QVERIFY(near(c.items_map.at(line)->sceneBoundingRect().center(), (a + b) / 2 + shift, 1e-6));
@@ -85,7 +85,7 @@ private slots:
         MainWindow w;
         show_for_input(w);
         QVERIFY(enter(w, "RO"));
-        QCOMPARE(previous_message(w), QString("Erreur : selectionnez des objets avant de Tourner."));
+        QCOMPARE(previous_message(w), QString("Erreur : sélectionnez des objets avant de Tourner."));
         QCOMPARE(w.active_tool, std::optional<QString>("selection"));
         QVERIFY(!w.tool_actions.at("rotate").front()->isChecked());
     }
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(c.ghost);
         QVERIFY(enter(w, "90"));
         QVERIFY(near_line(lines(*w.document).front(), QLineF(a, a + QPointF(0, 10))));
-        QCOMPARE(previous_message(w), QString("Rotation de 90.00 deg appliquee."));
+        QCOMPARE(previous_message(w), QString("Rotation de 90.00 deg appliquée."));
         QVERIFY(!c.ghost);
 
         select(w, {line});
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(enter(w, "MI"));
         QVERIFY(enter(w, QString("%1,0").arg(a.x() - 1)));
         QVERIFY(enter(w, "@0,1"));
-        QCOMPARE(previous_message(w), QString("Symetrie appliquee."));
+        QCOMPARE(previous_message(w), QString("Symétrie appliquée."));
         QVERIFY(near_line(lines(*w.document).front(), QLineF(a - QPointF(2, 0), a + QPointF(-2, 10))));
         QCOMPARE(w.history_manager->undo_stack.size(), std::size_t(4));
     }

@@ -52,9 +52,9 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("circle") << "circle" << "cercle" << "Cercle (Centre, Rayon) : specifiez le centre.";
-        QTest::newRow("rectangle") << "rectangle" << "R" << "Rectangle : cliquez sur le premier coin (Maj = carre).";
-        QTest::newRow("arc") << "arc" << "a" << "Arc : specifiez le centre.";
+        QTest::newRow("circle") << "circle" << "cercle" << "Cercle (Centre, Rayon) : spécifiez le centre.";
+        QTest::newRow("rectangle") << "rectangle" << "R" << "Rectangle : cliquez sur le premier coin (Maj = carré).";
+        QTest::newRow("arc") << "arc" << "a" << "Arc : spécifiez le centre.";
         QTest::newRow("ellipse") << "ellipse" << "EL" << "Ellipse : cliquez le centre.";
         QTest::newRow("spline") << "spline" << "spl"
                                 << QString::fromUtf8("Courbe : cliquez les points de passage, Entrée pour terminer.");
@@ -95,13 +95,13 @@ private slots:
         w.set_active_tool("circle");
         const QPoint a(300, 300);
         click(c, a);
-        QCOMPARE(w.last_message(), QString("Cercle : specifiez le second point."));
+        QCOMPARE(w.last_message(), QString("Cercle : spécifiez le second point."));
         mouse_move(c, a + QPoint(30, -40));
         QCOMPARE(tooltip(c), QString("R = 50.00 m"));
         QCOMPARE(c.tool_preview->pen().widthF(), 2.0);
         QCOMPARE(c.tool_preview->path().boundingRect().size(), QSizeF(100, 100));
         click(c, a + QPoint(30, -40));
-        QCOMPARE(w.last_message(), QString("Cercle cree (R = 50.00 m)."));
+        QCOMPARE(w.last_message(), QString("Cercle créé (R = 50.00 m)."));
         auto circles = entities_of(*w.document, "CIRCLE");
         QCOMPARE(circles.size(), std::size_t(1));
         QCOMPARE(point_of(circles[0], 10), drawing_at(c, a));
@@ -122,11 +122,11 @@ private slots:
         // The mode outlives the tool: started again by its command name, it draws by two points.
         w.set_active_tool("selection");
         QVERIFY(enter(w, "C"));
-        QCOMPARE(w.last_message(), QString("Cercle (2 Points) : specifiez le premier point."));
+        QCOMPARE(w.last_message(), QString("Cercle (2 Points) : spécifiez le premier point."));
         // A sub-mode given with the activation is applied before the prompt.
         w.set_active_tool("selection");
         w.set_active_tool("circle", "center_radius");
-        QCOMPARE(w.last_message(), QString("Cercle (Centre, Rayon) : specifiez le centre."));
+        QCOMPARE(w.last_message(), QString("Cercle (Centre, Rayon) : spécifiez le centre."));
         check_undo_redo(w, "CIRCLE", 2, "Cercle");
     }
 

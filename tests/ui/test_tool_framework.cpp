@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(w.canvas->dragMode(), QGraphicsView::RubberBandDrag);
         QCOMPARE(w.canvas->rubberBandSelectionMode(), Qt::IntersectsItemShape);
         QVERIFY(!w.last_command);
-        QCOMPARE(w.last_message(), QString("Selection : double-clic pour designer, cliquer-glisser pour une zone."));
+        QCOMPARE(w.last_message(), QString("Sélection : double-clic pour désigner, cliquer-glisser pour une zone."));
         for (const char* name : {"selection", "line", "polyline"}) QVERIFY2(w.tools.count(name), name);
     }
 
