@@ -135,8 +135,8 @@ def compare_one(args, rel):
 
 
 def store_references(rows, folder, margin=0.05):
-    """The test's data: each compared file's ezdxf picture as black ink on white, its view and a
-    threshold a little above today's difference (tests/view/test_corpus_look.cpp)."""
+    """The test's data: for each file that agrees, its ezdxf picture as black ink on white, its view
+    and a threshold a little above today's difference (tests/view/test_corpus_look.cpp)."""
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "looks.tsv"), "w") as f:
         f.write("file\tpicture\tx0\ty0\tx1\ty1\tthreshold\n")
@@ -208,7 +208,7 @@ def main():
     if worst:
         contact_sheet(worst, os.path.join(args.out, "contact.png"), args.size)
     if args.store:
-        store_references(drawn, args.store)
+        store_references([r for r in drawn if r["diff"] <= args.threshold], args.store)
     agree = sum(1 for r in drawn if r["diff"] <= args.threshold)
     for r in drawn[:args.worst]:
         print(f"{r['diff']:.3f}  {r['file']}")

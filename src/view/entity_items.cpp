@@ -619,8 +619,17 @@ QPainterPath in_drawing_plane(const dxf::Entity& entity, const QPainterPath& pat
 std::optional<QPainterPath> wide_polyline_outline(const dxf::Entity& entity)
 {
     const bool light = kind_of(entity) == EntityKind::LwPolyline;
-    const auto outline = wide_outline(light ? dxf::lwpolyline_vertices(entity) : dxf::polyline_vertices(entity),
-                                      dxf::is_closed(entity));
+    std::vector<dxf::LwVertex> vertices = light ? dxf::lwpolyline_vertices(entity) : dxf::polyline_vertices(entity);
+    // A heavy polyline's vertices without widths of their own take the polyline's default widths.
+    if (!light && std::all_of(vertices.begin(), vertices.end(),
+                              [](const dxf::LwVertex& v) { return v.start_width == 0 && v.end_width == 0; })) {
+        const double start = entity.get_real(40).value_or(0.0), end = entity.get_real(41).value_or(0.0);
+        for (dxf::LwVertex& v : vertices) {
+            v.start_width = start;
+            v.end_width = end;
+        }
+    }
+    const auto outline = wide_outline(vertices, dxf::is_closed(entity));
     if (!outline) return std::nullopt;
     return in_drawing_plane(entity, *outline);
 }
@@ -895,6 +904,20 @@ private:
 
     std::unique_ptr<QGraphicsItem> hatch(const dxf::Entity& e) { return make_hatch_item(e); }
 
+    // A table's block is drawn about its insertion point, along its horizontal direction.
+    std::unique_ptr<QGraphicsItem> table(const dxf::Entity& e)
+    {
+        auto group = std::make_unique<GroupItem>();
+        const auto name = e.get_str(2);
+        if (name && !name->empty())
+            if (const dxf::Layout* block = e.drawing().block(*name)) expand(*group, *block);
+        const dxf::Vec3 at = e.get_point(10).value_or(dxf::Vec3{});
+        const dxf::Vec3 along = e.get_point(11).value_or(dxf::Vec3{1, 0, 0});
+        const double angle = std::atan2(along.y, along.x) * 180 / std::numbers::pi;
+        place(*group, QTransform().translate(at.x, at.y).rotate(angle));
+        return group;
+    }
+
     // The kinds outside the drafting set that other programs show: faces and meshes by their
     // edges, tables and arc dimensions through the block that holds their drawing, attribute
     // definitions outside blocks by their default text.
@@ -902,7 +925,8 @@ private:
     {
         if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
         const std::string_view type = e.type();
-        if (type == "ACAD_TABLE" || type == "ARC_DIMENSION") return dimension(e);
+        if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
+        if (type == "ACAD_TABLE") return table(e);
         if (type == "ATTDEF" && stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
         return nullptr;
     }

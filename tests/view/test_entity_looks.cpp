@@ -208,6 +208,37 @@ private slots:
         QCOMPARE(int(geometry_of(*e)->pieces.size()), edges);
     }
 
+    // A table's geometry block lies about its insertion point, turned along its direction.
+    void tables_through_their_block()
+    {
+        Scene s;
+        dxf::Layout& blk = dxf::new_block(s.doc.dxf_doc(), "*T1");
+        dxf::add_line(blk, v(0, 0), v(2, 0));
+        dxf::Entity* table = s.raw("ACAD_TABLE", joined({{dxf::Tag::make_str(2, "*T1")}, point(10, 5, 5), point(11, 0, 1)}));
+        s.add(table);
+        QVERIFY(s.item(table));
+        const QRectF bounds = s.item(table)->sceneBoundingRect();
+        QVERIFY2(std::abs(bounds.left() - 5) < 1e-9 && std::abs(bounds.top() - 5) < 1e-9 &&
+                     std::abs(bounds.bottom() - 7) < 1e-9 && bounds.width() < 1e-9,
+                 qPrintable(QString("%1 %2 %3 %4").arg(bounds.left()).arg(bounds.top()).arg(bounds.width()).arg(bounds.height())));
+    }
+
+    // A heavy polyline whose vertices have no widths takes the polyline's default ones.
+    void heavy_polyline_default_width()
+    {
+        Scene s;
+        dxf::Entity* pl = s.raw("POLYLINE", {real(40, 2), real(41, 2)});
+        for (const double x : {0.0, 10.0}) {
+            dxf::Entity* vertex = s.doc.dxf_doc().new_entity("VERTEX");
+            vertex->tags() = point(10, x, 0);
+            pl->children().push_back(vertex);
+        }
+        const auto outline = wide_polyline_outline(*pl);
+        QVERIFY(outline);
+        QVERIFY(outline->contains(QPointF(5, 0.9)));
+        QVERIFY(!outline->contains(QPointF(5, 1.1)));
+    }
+
     // A boundary of a line and a half circle: the fill covers the half disc, not the chord alone.
     void hatch_boundary_follows_curved_edges()
     {
