@@ -169,6 +169,9 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
         break;
     case EntityKind::Other:
         if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
+        else if (const auto lines = multileader_lines(e))
+            for (const std::vector<QPointF>& line : *lines)
+                for (std::size_t i = 1; i < line.size(); ++i) g.pieces.push_back(Segment{line[i - 1], line[i]});
         return true;
     default:
         return true;

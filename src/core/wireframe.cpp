@@ -121,6 +121,57 @@ std::vector<Segment> mesh_edges(const dxf::Entity& e)
 
 }  // namespace
 
+std::optional<std::vector<std::vector<QPointF>>> multileader_lines(const dxf::Entity& e)
+{
+    const std::string_view t = e.type();
+    if (t != "MULTILEADER" && t != "MLEADER") return std::nullopt;
+    const std::vector<dxf::Tag>& tags = e.tags();
+    std::vector<std::vector<QPointF>> out;
+    auto point_at = [&](std::size_t i) {
+        return QPointF(tags[i].as_real(), i + 1 < tags.size() ? tags[i + 1].as_real() : 0.0);
+    };
+    enum class In { context, leader, line } in = In::context;
+    std::optional<QPointF> landing, dogleg;
+    double dogleg_length = 0;
+    bool has_dogleg = false;
+    std::vector<std::vector<QPointF>> lines;
+    auto finish_leader = [&] {
+        for (std::vector<QPointF>& line : lines) {
+            if (landing) line.push_back(*landing);
+            if (line.size() >= 2) out.push_back(std::move(line));
+        }
+        if (landing && dogleg && has_dogleg && dogleg_length != 0)
+            out.push_back({*landing, *landing + *dogleg * dogleg_length});
+        lines.clear();
+        landing.reset();
+        dogleg.reset();
+        dogleg_length = 0;
+        has_dogleg = false;
+    };
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const dxf::Tag& tag = tags[i];
+        if (tag.kind() == dxf::Kind::String) {
+            const std::string_view text = tag.text();
+            if (tag.code == 302 && text == "LEADER{") in = In::leader;
+            else if (tag.code == 304 && text == "LEADER_LINE{" && in == In::leader) {
+                in = In::line;
+                lines.emplace_back();
+            } else if (tag.code == 305 && in == In::line) in = In::leader;
+            else if (tag.code == 303 && in == In::leader) {
+                finish_leader();
+                in = In::context;
+            }
+            continue;
+        }
+        if (in == In::line && tag.code == 10) lines.back().push_back(point_at(i));
+        else if (in == In::leader && tag.code == 10) landing = point_at(i);
+        else if (in == In::leader && tag.code == 11) dogleg = point_at(i);
+        else if (in == In::leader && tag.code == 40) dogleg_length = tag.as_real();
+        else if (in == In::leader && tag.code == 291) has_dogleg = tag.as_int() != 0;
+    }
+    return out;
+}
+
 bool is_wireframe(const dxf::Entity& e)
 {
     const std::string_view t = e.type();

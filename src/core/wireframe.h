@@ -1,5 +1,6 @@
-// Entities drawn as the edges of their faces: 3D faces, polyface and polygon meshes, meshes.
-// Seen from above, as other programs show them in a plan view.
+// Entities drawn as plain lines: 3D faces, polyface and polygon meshes and meshes by the edges of
+// their faces, seen from above as other programs show them in a plan view; multileaders by their
+// leader lines.
 #pragma once
 
 #include "geometry.h"
@@ -14,5 +15,9 @@ bool is_wireframe(const dxf::Entity& e);
 // The visible edges of a 3D face, a polyface or polygon mesh (a POLYLINE flagged so) or a mesh,
 // in drawing coordinates (z dropped); none for other entities.
 std::optional<std::vector<Segment>> wire_edges(const dxf::Entity& e);
+
+// The leader lines of a multileader (MULTILEADER): each line through its vertices to its leader's
+// landing point, and the landing's dogleg; none for other entities.
+std::optional<std::vector<std::vector<QPointF>>> multileader_lines(const dxf::Entity& e);
 
 }  // namespace korvel

@@ -919,11 +919,16 @@ private:
     }
 
     // The kinds outside the drafting set that other programs show: faces and meshes by their
-    // edges, tables and arc dimensions through the block that holds their drawing, attribute
+    // edges, multileaders by their leader lines, tables and arc dimensions through the block that holds their drawing, attribute
     // definitions outside blocks by their default text.
     std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
     {
         if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
+        if (const auto lines = multileader_lines(e)) {
+            QPainterPath path;
+            for (const std::vector<QPointF>& line : *lines) path.addPolygon(QPolygonF(QList<QPointF>(line.begin(), line.end())));
+            return std::make_unique<PathItem>(path);
+        }
         const std::string_view type = e.type();
         if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
         if (type == "ACAD_TABLE") return table(e);

@@ -208,6 +208,26 @@ private slots:
         QCOMPARE(int(geometry_of(*e)->pieces.size()), edges);
     }
 
+    // A multileader shows its leader lines, each ending at its landing, and the landing's dogleg.
+    void multileader_lines_and_dogleg()
+    {
+        Scene s;
+        auto text = [](int code, const char* value) { return dxf::Tag::make_str(code, value); };
+        dxf::Entity* e = s.raw("MULTILEADER", joined({{text(300, "CONTEXT_DATA{"), real(40, 1)}, point(10, 50, 50),
+                                                      {text(302, "LEADER{"), integer(290, 1), integer(291, 1)},
+                                                      point(10, 10, 10), point(11, 1, 0), {real(40, 4)},
+                                                      {text(304, "LEADER_LINE{")}, point(10, 0, 0), point(10, 5, 0),
+                                                      {integer(91, 0), text(305, "}"), text(303, "}"), text(301, "}")}}));
+        const auto lines = multileader_lines(*e);
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), std::size_t(2));
+        QCOMPARE(lines->front(), (std::vector<QPointF>{{0, 0}, {5, 0}, {10, 10}}));
+        QCOMPARE(lines->back(), (std::vector<QPointF>{{10, 10}, {14, 10}}));
+        s.add(e);
+        QVERIFY(s.item(e));
+        QCOMPARE(geometry_of(*e)->pieces.size(), std::size_t(3));
+    }
+
     // A table's geometry block lies about its insertion point, turned along its direction.
     void tables_through_their_block()
     {
