@@ -2,7 +2,8 @@
 
 # Building and testing (desktop-file-utils: the install test validates the desktop entry).
 KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache lld qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
-                       python3-ezdxf fonts-dejavu-core desktop-file-utils)
+                       python3-ezdxf python3-matplotlib fonts-dejavu-core
+                       desktop-file-utils)
 # Running the program (Qt's own texts in French), also without a display, and screenshots.
 KORVEL_RUN_PACKAGES=(qt6-translations-l10n xvfb xauth imagemagick)
 

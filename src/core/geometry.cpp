@@ -1,9 +1,12 @@
 #include "geometry.h"
+#include "wireframe.h"
+#include "curve_flattener.h"
 
 #include "dxf/construction.h"
 #include "dxf/curves.h"
 #include "dxf/drawing.h"
 #include "dxf/entities.h"
+#include "dxf/ocs.h"
 #include "dxf/operations.h"
 
 #include <algorithm>
@@ -155,7 +158,8 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
         polyline_pieces(dxf::lwpolyline_vertices(e), dxf::is_closed(e), g.pieces);
         break;
     case EntityKind::Polyline:
-        polyline_pieces(dxf::polyline_vertices(e), dxf::is_closed(e), g.pieces);
+        if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
+        else polyline_pieces(dxf::polyline_vertices(e), dxf::is_closed(e), g.pieces);
         break;
     case EntityKind::Point:
     case EntityKind::Text:
@@ -163,10 +167,27 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
         g.location = point(e, 10);
         if (!g.location) return false;
         break;
+    case EntityKind::Other:
+        if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
+        else if (const auto lines = multileader_lines(e))
+            for (const std::vector<QPointF>& line : *lines)
+                for (std::size_t i = 1; i < line.size(); ++i) g.pieces.push_back(Segment{line[i - 1], line[i]});
+        return true;
     default:
-        break;
+        return true;
+    }
+    if (const auto ocs = ocs_transform(e)) {
+        for (Piece& p : g.pieces) p = mapped(p, *ocs);
+        if (g.location) g.location = ocs->map(*g.location);
     }
     return true;
+}
+
+std::optional<QTransform> ocs_transform(const dxf::Entity& e)
+{
+    const auto m = dxf::ocs_to_world(e);
+    if (!m) return std::nullopt;
+    return to_qt(*m);
 }
 
 std::optional<Geometry> geometry_of(const dxf::Entity& e)
@@ -176,21 +197,57 @@ std::optional<Geometry> geometry_of(const dxf::Entity& e)
     return g;
 }
 
-std::optional<std::vector<QPointF>> flattened_curve(const dxf::Entity& e, double deviation)
+namespace {
+
+std::vector<QPointF> plane_points(const std::vector<dxf::Vec3>& points)
 {
-    const EntityKind kind = kind_of(e);
-    if (kind != EntityKind::Ellipse && kind != EntityKind::Spline) return std::nullopt;
-    std::vector<dxf::Vec3> points;
-    try {
-        points = dxf::flatten_entity(e, deviation);
-    } catch (const std::exception&) {
-        // The library's verdict on data that makes no curve; here it is simply no curve.
-        return std::nullopt;
-    }
     std::vector<QPointF> out;
     out.reserve(points.size());
     for (const dxf::Vec3& p : points) out.push_back(xy(p));
     return out;
+}
+
+}  // namespace
+
+std::optional<CurveFlattener> curve_flattener(const dxf::Entity& e)
+{
+    const EntityKind kind = kind_of(e);
+    if (kind == EntityKind::Spline) {
+        return [data = dxf::spline_data(e)](double deviation) {
+            return plane_points(dxf::flatten_spline(data, deviation));
+        };
+    }
+    if (kind != EntityKind::Ellipse) return std::nullopt;
+    const dxf::Vec3 c = e.get_point(10).value_or(dxf::Vec3{});
+    const dxf::Vec3 m = e.get_point(11).value_or(dxf::Vec3{1, 0, 0});
+    const double ratio = e.get_real(40).value_or(1.0), from = e.get_real(41).value_or(0.0),
+                 to = e.get_real(42).value_or(2 * std::numbers::pi);
+    // An ellipse of the mirrored extrusion runs clockwise: its minor axis lies on the other side.
+    const auto normal = e.get_point(210);
+    const bool mirrored = normal && normal->z < 0;
+    return [=](double deviation) {
+        std::vector<QPointF> out = plane_points(dxf::flatten_ellipse(c, m, ratio, from, to, deviation));
+        const double length2 = m.x * m.x + m.y * m.y;
+        if (mirrored && length2 > 0)
+            for (QPointF& p : out) {
+                const QPointF d = p - xy(c);
+                const QPointF along = xy(m) * ((d.x() * m.x + d.y() * m.y) / length2);
+                p = xy(c) + along - (d - along);
+            }
+        return out;
+    };
+}
+
+std::optional<std::vector<QPointF>> flattened_curve(const dxf::Entity& e, double deviation)
+{
+    try {
+        const std::optional<CurveFlattener> flatten = curve_flattener(e);
+        if (!flatten) return std::nullopt;
+        return (*flatten)(deviation);
+    } catch (const std::exception&) {
+        // The library's verdict on data that makes no curve; here it is simply no curve.
+        return std::nullopt;
+    }
 }
 
 const dxf::Layout* referenced_block(const dxf::Entity& insert)
@@ -204,7 +261,8 @@ std::vector<QTransform> block_placements(const dxf::Entity& insert)
     std::vector<QTransform> out;
     const std::vector<dxf::Matrix44> cells = dxf::insert_cell_matrices(insert);
     out.reserve(cells.size());
-    for (const dxf::Matrix44& m : cells) out.push_back(to_qt(m));
+    const std::optional<QTransform> ocs = ocs_transform(insert);
+    for (const dxf::Matrix44& m : cells) out.push_back(ocs ? to_qt(m) * *ocs : to_qt(m));
     return out;
 }
 

@@ -51,13 +51,18 @@ struct Geometry {
     std::optional<QPointF> location;
 };
 
-// The geometry of a line, circle, arc, polyline (either kind), point, text or multi-line text;
-// empty for the other kinds (block references are expanded by their placements). None when the
+// The geometry of a line, circle, arc, polyline (either kind), point, text or multi-line text,
+// and the edges of faces and meshes (wireframe.h); empty for the other kinds (block references are expanded by their placements). None when the
 // entity lacks the data its kind needs.
 std::optional<Geometry> geometry_of(const dxf::Entity& e);
 // The same into `out`, whose storage is reused (false, and `out` left partial, when unreadable):
 // for readers of many entities in a row.
 bool read_geometry(const dxf::Entity& e, Geometry& out);
+
+// Where the entity's own coordinates (its object coordinate system, group 210) lie in the
+// drawing's plane; none when they are the drawing's (the +z extrusion, world-coordinate types).
+// The mirrored extrusion (0, 0, -1) of older writers turns x round.
+std::optional<QTransform> ocs_transform(const dxf::Entity& e);
 
 // An ellipse or a spline as points within `deviation`, its ends included; none for other kinds
 // or for data that makes no curve.

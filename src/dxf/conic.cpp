@@ -1,6 +1,7 @@
 #include "conic.h"
 
 #include "entity_util.h"
+#include "ocs.h"
 
 #include <cmath>
 
@@ -129,3 +130,9 @@ EllipseForm principal(const EllipseArc& e, bool full)
 }
 
 }  // namespace dxf::detail
+
+namespace dxf {
+
+std::optional<Matrix44> ocs_to_world(const Entity& e) { return detail::ocs_to_wcs(e); }
+
+}  // namespace dxf

@@ -20,6 +20,28 @@ PatternLineGenerator::PatternLineGenerator(std::vector<PatternLine> lines, std::
 {
 }
 
+double boundary_deviation(const HatchData& data)
+{
+    // Size of the boundary from its defining points: vertices, edge ends, centres and radii.
+    double lo_x = std::numeric_limits<double>::max(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
+    auto ext = [&](Vec3 p, double r) {
+        lo_x = std::min(lo_x, p.x - r); lo_y = std::min(lo_y, p.y - r);
+        hi_x = std::max(hi_x, p.x + r); hi_y = std::max(hi_y, p.y + r);
+    };
+    for (const HatchPath& p : data.paths) {
+        for (const LwVertex& v : p.vertices) ext({v.x, v.y, 0}, 0);
+        for (const HatchEdge& e : p.edges) {
+            if (e.type == HatchEdge::Line) { ext(e.start, 0); ext(e.end, 0); }
+            else if (e.type == HatchEdge::Arc) ext(e.center, e.radius);
+            else if (e.type == HatchEdge::Ellipse) ext(e.center, e.major_axis.length());
+            else for (const Vec3& c : e.spline.control_points) ext(c, 0);
+            for (const Vec3& c : e.spline.fit_points) ext(c, 0);
+        }
+    }
+    const double size = hi_x > lo_x ? std::max(hi_x - lo_x, hi_y - lo_y) : 1.0;
+    return std::max(size / 1000, 1e-9);
+}
+
 PatternLineGenerator PatternLineGenerator::from_hatch(const HatchData& data, double deviation)
 {
     if (data.solid) return PatternLineGenerator({}, {});
@@ -30,26 +52,7 @@ PatternLineGenerator PatternLineGenerator::from_hatch(const HatchData& data, dou
         const double scale = data.pattern_scale > 0 ? data.pattern_scale : 1.0;
         lines = pattern_lines_of(*def, scale, data.pattern_angle);
     }
-    if (deviation <= 0) {
-        // Size of the boundary from its defining points: vertices, edge ends, centres and radii.
-        double lo_x = std::numeric_limits<double>::max(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
-        auto ext = [&](Vec3 p, double r) {
-            lo_x = std::min(lo_x, p.x - r); lo_y = std::min(lo_y, p.y - r);
-            hi_x = std::max(hi_x, p.x + r); hi_y = std::max(hi_y, p.y + r);
-        };
-        for (const HatchPath& p : data.paths) {
-            for (const LwVertex& v : p.vertices) ext({v.x, v.y, 0}, 0);
-            for (const HatchEdge& e : p.edges) {
-                if (e.type == HatchEdge::Line) { ext(e.start, 0); ext(e.end, 0); }
-                else if (e.type == HatchEdge::Arc) ext(e.center, e.radius);
-                else if (e.type == HatchEdge::Ellipse) ext(e.center, e.major_axis.length());
-                else for (const Vec3& c : e.spline.control_points) ext(c, 0);
-                for (const Vec3& c : e.spline.fit_points) ext(c, 0);
-            }
-        }
-        const double size = hi_x > lo_x ? std::max(hi_x - lo_x, hi_y - lo_y) : 1.0;
-        deviation = std::max(size / 1000, 1e-9);
-    }
+    if (deviation <= 0) deviation = boundary_deviation(data);
     std::vector<std::vector<Vec3>> polys;
     for (const HatchPath& p : data.paths) {
         auto poly = hatch_path_polygon(p, deviation);

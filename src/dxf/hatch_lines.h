@@ -65,6 +65,10 @@ private:
     std::size_t lines_clipped_ = 0, produced_ = 0;
 };
 
+// The chord deviation a hatch's curved boundary edges are followed within: a thousandth of the
+// boundary's size.
+double boundary_deviation(const HatchData& data);
+
 // A HATCH entity's pattern lines (see from_hatch).
 PatternLineGenerator hatch_pattern_lines(const Entity& hatch, double deviation = 0);
 

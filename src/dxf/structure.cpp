@@ -858,7 +858,8 @@ std::unique_ptr<Drawing> new_drawing(std::string_view version)
     h.set_real("$PDSIZE", 40, 0.0);
     h.set_real("$PLINEWID", 40, 0.0);
     h.set_int("$CELWEIGHT", 370, -1);
-    h.set_int("$LWDISPLAY", 290, 0);
+    // The program shows lineweights, and its drawings say so to other programs.
+    h.set_int("$LWDISPLAY", 290, 1);
     h.set_int("$INSUNITS", 70, 4);   // millimetres
     h.set_int("$PSTYLEMODE", 290, 1);
     h.set_int("$TILEMODE", 70, 1);

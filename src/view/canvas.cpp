@@ -828,7 +828,7 @@ void Canvas::drawForeground(QPainter* painter, const QRectF& rect)
 {
     QGraphicsView::drawForeground(painter, rect);
     const double z = zoom();
-    if (z <= 0) return;
+    if (z <= 0 || !show_scale_bar) return;
     const view::ScaleBar bar = view::scale_bar(z);
     const int h = viewport()->height();
     const int x0 = 20, y = h - 20, x1 = static_cast<int>(20 + bar.length);

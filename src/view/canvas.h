@@ -72,6 +72,7 @@ public:
 
     bool show_grid = true;
     bool show_axes = true;
+    bool show_scale_bar = true;
     bool snap_to_grid = true;
     double lineweight_px_per_mm = SCREEN_PX_PER_MM;
 

@@ -323,7 +323,7 @@ void Canvas::on_layers_changed()
     for (const std::string& name : changes.state) {
         const dxf::Table* table = document->dxf_doc().layers();
         const dxf::Entity* record = table ? table->get(name) : nullptr;
-        states.push_back({name, record ? std::optional(std::pair(record->get_int(62).value_or(7) >= 0,
+        states.push_back({name, record ? std::optional(std::pair(!hides(*record),
                                                                  (record->get_int(70).value_or(0) & 4) == 0))
                                        : std::nullopt});
     }

@@ -1,10 +1,13 @@
 #include "entity_items.h"
+#include "curve_item.h"
 
 #include "entity_layer.h"
 #include "entity_style.h"
 #include "item_painting.h"
 
+#include "core/curve_flattener.h"
 #include "core/geometry.h"
+#include "core/wireframe.h"
 
 #include "dxf/curves.h"
 #include "dxf/drawing.h"
@@ -230,6 +233,8 @@ std::unique_ptr<QGraphicsItem> clone_item(const QGraphicsItem& item)
     std::unique_ptr<QGraphicsItem> copy;
     if (auto* hatch = dynamic_cast<const HatchItem*>(&item)) {
         copy = hatch->clone();
+    } else if (auto* curve = dynamic_cast<const CurveItem*>(&item)) {
+        copy = curve->clone();
     } else if (auto* path = dynamic_cast<const PathItem*>(&item)) {
         copy = shape_copy(*path, path->path());
     } else if (auto* line = dynamic_cast<const LineItem*>(&item)) {
@@ -542,16 +547,101 @@ QPainterPath vertices_path(const std::vector<dxf::LwVertex>& v, bool closed)
     return path;
 }
 
+// Points along the segment from a to b with the bulge of a, both ends included.
+std::vector<QPointF> segment_points(QPointF a, QPointF b, double bulge)
+{
+    const Piece piece = bulge_piece(a, b, bulge);
+    const auto* arc = std::get_if<Arc>(&piece);
+    if (!arc) return {a, b};
+    const double theta = 4 * std::atan(bulge);
+    const int n = std::max(2, int(std::ceil(std::abs(theta) / (std::numbers::pi / 32))));
+    const double from = std::atan2(a.y() - arc->center.y(), a.x() - arc->center.x());
+    std::vector<QPointF> out;
+    out.reserve(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = from + theta * i / n;
+        out.push_back(arc->center + arc->radius * QPointF(std::cos(t), std::sin(t)));
+    }
+    out.back() = b;
+    return out;
+}
+
+// The filled outline of a polyline with widths: each segment a band whose width goes from the
+// start width of its vertex to its end width. None when every width is zero.
+std::optional<QPainterPath> wide_outline(const std::vector<dxf::LwVertex>& v, bool closed)
+{
+    const bool wide = std::any_of(v.begin(), v.end(), [](const dxf::LwVertex& x) {
+        return x.start_width > 0 || x.end_width > 0;
+    });
+    if (!wide || v.size() < 2) return std::nullopt;
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    const std::size_t segments = closed ? v.size() : v.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const dxf::LwVertex& from = v[i];
+        const dxf::LwVertex& to = v[(i + 1) % v.size()];
+        const std::vector<QPointF> points = segment_points({from.x, from.y}, {to.x, to.y}, from.bulge);
+        const std::size_t n = points.size();
+        std::vector<QPointF> left(n), right(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const QPointF d = points[std::min(k + 1, n - 1)] - points[k > 0 ? k - 1 : 0];
+            const double length = std::hypot(d.x(), d.y());
+            if (length < 1e-12) return std::nullopt;
+            const QPointF normal(-d.y() / length, d.x() / length);
+            const double half = (from.start_width + (from.end_width - from.start_width) * double(k) / double(n - 1)) / 2;
+            left[k] = points[k] + normal * half;
+            right[k] = points[k] - normal * half;
+        }
+        QPolygonF band;
+        for (const QPointF& p : left) band << p;
+        for (auto it = right.rbegin(); it != right.rend(); ++it) band << *it;
+        // One orientation for every band, so that the winding rule joins them.
+        QPainterPath piece;
+        piece.addPolygon(band);
+        piece.closeSubpath();
+        outline.addPath(piece);
+    }
+    return outline;
+}
+
 }  // namespace
+
+namespace {
+
+QPainterPath in_drawing_plane(const dxf::Entity& entity, const QPainterPath& path)
+{
+    if (const auto ocs = ocs_transform(entity)) return ocs->map(path);
+    return path;
+}
+
+}  // namespace
+
+std::optional<QPainterPath> wide_polyline_outline(const dxf::Entity& entity)
+{
+    const bool light = kind_of(entity) == EntityKind::LwPolyline;
+    std::vector<dxf::LwVertex> vertices = light ? dxf::lwpolyline_vertices(entity) : dxf::polyline_vertices(entity);
+    // A heavy polyline's vertices without widths of their own take the polyline's default widths.
+    if (!light && std::all_of(vertices.begin(), vertices.end(),
+                              [](const dxf::LwVertex& v) { return v.start_width == 0 && v.end_width == 0; })) {
+        const double start = entity.get_real(40).value_or(0.0), end = entity.get_real(41).value_or(0.0);
+        for (dxf::LwVertex& v : vertices) {
+            v.start_width = start;
+            v.end_width = end;
+        }
+    }
+    const auto outline = wide_outline(vertices, dxf::is_closed(entity));
+    if (!outline) return std::nullopt;
+    return in_drawing_plane(entity, *outline);
+}
 
 QPainterPath lwpolyline_path(const dxf::Entity& entity)
 {
-    return vertices_path(dxf::lwpolyline_vertices(entity), dxf::is_closed(entity));
+    return in_drawing_plane(entity, vertices_path(dxf::lwpolyline_vertices(entity), dxf::is_closed(entity)));
 }
 
 QPainterPath polyline_path(const dxf::Entity& entity)
 {
-    return vertices_path(dxf::polyline_vertices(entity), dxf::is_closed(entity));
+    return in_drawing_plane(entity, vertices_path(dxf::polyline_vertices(entity), dxf::is_closed(entity)));
 }
 
 namespace {
@@ -601,6 +691,16 @@ QPainterPath flattened_path(const dxf::Entity& entity, int segments)
     return points ? path_through(*points) : QPainterPath();
 }
 
+QPainterPath edges_path(const std::vector<Segment>& edges)
+{
+    QPainterPath path;
+    for (const Segment& s : edges) {
+        if (path.currentPosition() != s.a || path.elementCount() == 0) path.moveTo(s.a);
+        path.lineTo(s.b);
+    }
+    return path;
+}
+
 QPainterPath point_path(const dxf::Entity& entity)
 {
     QPainterPath path;
@@ -638,7 +738,7 @@ QPainterPath solid_path(const dxf::Entity& entity)
     path.moveTo(corners[0]);
     for (std::size_t i = 1; i < corners.size(); ++i) path.lineTo(corners[i]);
     path.closeSubpath();
-    return path;
+    return in_drawing_plane(entity, path);
 }
 
 // --- Items of entities --------------------------------------------------------------------
@@ -671,8 +771,13 @@ private:
         case EntityKind::Line:
         case EntityKind::Circle:
         case EntityKind::Arc: return piece_item(e);
-        case EntityKind::LwPolyline: return std::make_unique<PathItem>(lwpolyline_path(e));
-        case EntityKind::Polyline: return std::make_unique<PathItem>(polyline_path(e));
+        case EntityKind::LwPolyline:
+            if (auto wide = wide_polyline_item(e)) return wide;
+            return std::make_unique<PathItem>(lwpolyline_path(e));
+        case EntityKind::Polyline:
+            if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
+            if (auto wide = wide_polyline_item(e)) return wide;
+            return std::make_unique<PathItem>(polyline_path(e));
         case EntityKind::Text: return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
         case EntityKind::MText: return std::unique_ptr<QGraphicsItem>(create_mtext_item(e, widths_));
         case EntityKind::BlockReference: return insert(e);
@@ -683,13 +788,26 @@ private:
             return item;
         }
         case EntityKind::Ellipse:
-        case EntityKind::Spline: return std::make_unique<PathItem>(flattened_path(e));
+        case EntityKind::Spline: {
+            std::optional<CurveFlattener> flatten = curve_flattener(e);
+            if (!flatten) return nullptr;
+            return std::make_unique<CurveItem>(std::move(*flatten), curve_size(e));
+        }
         case EntityKind::Point: return std::make_unique<PathItem>(point_path(e));
         case EntityKind::Leader: return std::make_unique<PathItem>(leader_path(e));
         case EntityKind::Hatch: return hatch(e);
-        case EntityKind::Other: return nullptr;
+        case EntityKind::Other: return other(e);
         }
         return nullptr;
+    }
+
+    static std::unique_ptr<QGraphicsItem> wide_polyline_item(const dxf::Entity& e)
+    {
+        auto outline = wide_polyline_outline(e);
+        if (!outline) return nullptr;
+        auto item = std::make_unique<PathItem>(*outline);
+        item->setBrush(Qt::SolidPattern);
+        return item;
     }
 
     // A line, circle or arc: the one piece of its geometry.
@@ -711,8 +829,11 @@ private:
         if (std::find(stack_.begin(), stack_.end(), &block) != stack_.end())
             throw std::runtime_error("le bloc " + block.name() + " s'insère lui-même");
         stack_.push_back(&block);
-        for (const dxf::Entity* child : block.entities())
+        for (const dxf::Entity* child : block.entities()) {
+            // Content on layer 0 shows as the reference's layer does; on another layer, as that layer.
+            if (child->layer() != "0" && on_hidden_layer(*child, style_.layers)) continue;
             if (QGraphicsItem* item = build(*child)) group.adopt(item);
+        }
         stack_.pop_back();
         group.finish();
     }
@@ -782,6 +903,38 @@ private:
     }
 
     std::unique_ptr<QGraphicsItem> hatch(const dxf::Entity& e) { return make_hatch_item(e); }
+
+    // A table's block is drawn about its insertion point, along its horizontal direction.
+    std::unique_ptr<QGraphicsItem> table(const dxf::Entity& e)
+    {
+        auto group = std::make_unique<GroupItem>();
+        const auto name = e.get_str(2);
+        if (name && !name->empty())
+            if (const dxf::Layout* block = e.drawing().block(*name)) expand(*group, *block);
+        const dxf::Vec3 at = e.get_point(10).value_or(dxf::Vec3{});
+        const dxf::Vec3 along = e.get_point(11).value_or(dxf::Vec3{1, 0, 0});
+        const double angle = std::atan2(along.y, along.x) * 180 / std::numbers::pi;
+        place(*group, QTransform().translate(at.x, at.y).rotate(angle));
+        return group;
+    }
+
+    // The kinds outside the drafting set that other programs show: faces and meshes by their
+    // edges, multileaders by their leader lines, tables and arc dimensions through the block that holds their drawing, attribute
+    // definitions outside blocks by their default text.
+    std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
+    {
+        if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
+        if (const auto lines = multileader_lines(e)) {
+            QPainterPath path;
+            for (const std::vector<QPointF>& line : *lines) path.addPolygon(QPolygonF(QList<QPointF>(line.begin(), line.end())));
+            return std::make_unique<PathItem>(path);
+        }
+        const std::string_view type = e.type();
+        if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
+        if (type == "ACAD_TABLE") return table(e);
+        if (type == "ATTDEF" && stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        return nullptr;
+    }
 
     const StyleOptions& style_;
     BlockContents* contents_;

@@ -201,9 +201,6 @@ public:
     const QPen& pattern_pen() const { return pattern_pen_; }
     void set_emphasis(const std::optional<QColor>& color);
     const std::optional<QColor>& emphasis() const { return emphasis_; }
-    // The pattern lines were clipped to the exact boundary (arcs followed) by the generator;
-    // painting clips them again only when that boundary differs from the drawn one.
-    void set_clip_pattern(bool clip) { clip_pattern_ = clip; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
@@ -219,7 +216,6 @@ private:
     double spacing_ = 0;
     QPen pattern_pen_{Qt::transparent};
     std::optional<QColor> emphasis_;
-    bool clip_pattern_ = true;
     QRectF bounds_;
 };
 
@@ -256,10 +252,14 @@ QPainterPath piece_path(const Piece& piece);
 QPainterPath arc_path(QPointF center, double radius, double start_angle, double end_angle);
 QPainterPath lwpolyline_path(const dxf::Entity& entity);
 QPainterPath polyline_path(const dxf::Entity& entity);
+// The filled outline of a polyline (either kind) drawn with widths; none when it has none.
+std::optional<QPainterPath> wide_polyline_outline(const dxf::Entity& entity);
 QPainterPath flattened_path(const dxf::Entity& entity, int segments = 400);
 QPainterPath point_path(const dxf::Entity& entity);
 QPainterPath leader_path(const dxf::Entity& entity);
 QPainterPath solid_path(const dxf::Entity& entity);
+// Straight edges as one path, joined where one ends at the next one's start.
+QPainterPath edges_path(const std::vector<Segment>& edges);
 // The item of a HATCH: its boundary, filled when solid, else the pattern generated when first shown.
 std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);

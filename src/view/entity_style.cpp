@@ -39,13 +39,19 @@ std::int64_t lineweight_with_layer(const dxf::Entity& entity, const dxf::Entity*
     return lw;
 }
 
+// A drawing saved with lineweights hidden ($LWDISPLAY 0) is shown with thin lines, as its author saw it.
+bool lineweights_shown(const dxf::Drawing& drawing)
+{
+    return drawing.header().get_int("$LWDISPLAY").value_or(1) != 0;
+}
+
 QPen resolve_pen(const dxf::Entity& entity, const QColor& color, std::int64_t lw, const StyleOptions& options)
 {
     QPen pen(color);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     pen.setCosmetic(true);
-    if (lw < 0) pen.setWidthF(options.export_auto_width_px.value_or(0.0));
+    if (lw < 0 || !lineweights_shown(entity.drawing())) pen.setWidthF(options.export_auto_width_px.value_or(0.0));
     else pen.setWidthF(double(lw) / 100.0 * options.px_per_mm);
     linetypes::apply_to_pen(pen, linetypes::effective_linetype(entity.drawing(), entity));
     return pen;
@@ -161,12 +167,23 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
     repaint_item(item);
 }
 
+bool hides(const dxf::Entity& layer)
+{
+    return layer.get_int(62).value_or(7) < 0 || (layer.get_int(70).value_or(0) & 1) != 0;
+}
+
+bool on_hidden_layer(const dxf::Entity& entity, LayerCache* layers)
+{
+    const dxf::Entity* layer = layer_of(entity, layers);
+    return layer && hides(*layer);
+}
+
 void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item, LayerCache* layers)
 {
     if (!item || !entity.find(8)) return;
     const dxf::Entity* layer = layer_of(entity, layers);
     if (!layer) return;
-    item->setVisible(layer->get_int(62).value_or(7) >= 0);
+    item->setVisible(!hides(*layer));
     item->setFlag(QGraphicsItem::ItemIsSelectable, (layer->get_int(70).value_or(0) & 4) == 0);
 }
 

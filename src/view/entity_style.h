@@ -82,7 +82,11 @@ void apply_style(QGraphicsItem* item, const dxf::Entity& entity, const StyleOpti
 // Applies a pen and a colour to an item and, for a group, to all its descendants.
 void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool skip_brush);
 
-// Visible unless the entity's layer is off, selectable unless it is locked; a missing layer
+// A layer record that hides its entities: off or frozen.
+bool hides(const dxf::Entity& layer);
+// Whether the entity's layer is off or frozen; false when it has no layer record.
+bool on_hidden_layer(const dxf::Entity& entity, LayerCache* layers = nullptr);
+// Visible unless the entity's layer is off or frozen, selectable unless it is locked; a missing layer
 // leaves the item as it is.
 void apply_layer_state(const dxf::Entity& entity, QGraphicsItem* item, LayerCache* layers = nullptr);
 

@@ -27,44 +27,21 @@ using namespace item_detail;
 
 namespace {
 
+// The boundary as the pattern generator clips to it: bulges and curved edges followed within
+// the same deviation, so that pattern lines end on the drawn outline without a clip.
 QPainterPath boundary_of(const dxf::HatchData& data)
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
+    const double deviation = dxf::boundary_deviation(data);
     for (const dxf::HatchPath& p : data.paths) {
-        if (p.is_polyline) {
-            if (p.vertices.empty()) continue;
-            path.moveTo(p.vertices[0].x, p.vertices[0].y);
-            for (std::size_t i = 1; i < p.vertices.size(); ++i) path.lineTo(p.vertices[i].x, p.vertices[i].y);
-            path.closeSubpath();
-            continue;
-        }
-        bool started = false;
-        for (const dxf::HatchEdge& e : p.edges) {
-            if (e.type != dxf::HatchEdge::Line) continue;
-            if (!started) path.moveTo(xy(e.start));
-            started = true;
-            path.lineTo(xy(e.end));
-        }
-        if (started) path.closeSubpath();
+        const std::vector<dxf::Vec3> polygon = dxf::hatch_path_polygon(p, deviation);
+        if (polygon.size() < 2) continue;
+        path.moveTo(xy(polygon[0]));
+        for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(xy(polygon[i]));
+        path.closeSubpath();
     }
     return path;
-}
-
-// Whether the drawn boundary (straight segments only) differs from the one the pattern
-// generator clips to (bulges and curved edges followed).
-bool has_curved_boundary(const dxf::HatchData& data)
-{
-    for (const dxf::HatchPath& p : data.paths) {
-        if (p.is_polyline) {
-            for (const dxf::LwVertex& v : p.vertices)
-                if (v.bulge != 0) return true;
-        } else {
-            for (const dxf::HatchEdge& e : p.edges)
-                if (e.type != dxf::HatchEdge::Line) return true;
-        }
-    }
-    return false;
 }
 
 std::vector<QLineF> generate_pattern(const dxf::HatchData& data, double dot, int max_lines)
@@ -106,20 +83,30 @@ QPainterPath path_of(const std::vector<QLineF>& lines)
     return path;
 }
 
-// The distance between neighbouring lines of the densest family of the pattern.
-double pattern_spacing(const dxf::HatchData& data)
+// The spacing of plain lines that would ink the area as much as the pattern does: each family
+// adds its share of inked length (dashes, not gaps; a dot counts as `dot` long) over the
+// distance between its lines. Patterns of sparse dashes in close families (gravel, stones) thus
+// stay drawn as lines until they would really blur.
+double pattern_spacing(const dxf::HatchData& data, double dot)
 {
     std::vector<dxf::PatternLine> lines = data.pattern_lines;
     if (lines.empty())
         if (const dxf::PatternDef* def = dxf::find_standard_pattern(data.pattern_name))
             lines = dxf::pattern_lines_of(*def, data.pattern_scale > 0 ? data.pattern_scale : 1.0, data.pattern_angle);
-    double spacing = 0;
+    double ink_per_unit = 0;
     for (const dxf::PatternLine& l : lines) {
         const double a = l.angle * std::numbers::pi / 180;
         const double across = std::abs(-l.offset.x * std::sin(a) + l.offset.y * std::cos(a));
-        if (across > 1e-12 && (spacing == 0 || across < spacing)) spacing = across;
+        if (across <= 1e-12) continue;
+        double period = 0, inked = 0;
+        for (const double d : l.dashes) {
+            period += std::max(std::abs(d), d == 0 ? dot : 0.0);
+            inked += d > 0 ? d : d == 0 ? dot : 0.0;
+        }
+        const double share = period > 0 ? std::min(1.0, inked / period) : 1.0;
+        ink_per_unit += share / across;
     }
-    return spacing;
+    return ink_per_unit > 0 ? 1.0 / ink_per_unit : 0.0;
 }
 
 }  // namespace
@@ -128,10 +115,9 @@ std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& e)
 {
     auto data = std::make_shared<dxf::HatchData>(dxf::hatch_data(e));
     auto item = std::make_unique<HatchItem>(boundary_of(*data));
-    item->set_clip_pattern(has_curved_boundary(*data));
     if (data->solid) item->setBrush(Qt::SolidPattern);
     if (!data->solid) {
-        const double spacing = pattern_spacing(*data);
+        const double spacing = pattern_spacing(*data, dot_length(e));
         item->set_pattern_source(HatchPattern{std::move(data), dot_length(e), 20000, spacing});
     }
     return item;
@@ -158,7 +144,6 @@ std::unique_ptr<HatchItem> HatchItem::clone() const
     copy->spacing_ = spacing_;
     copy->pattern_pen_ = pattern_pen_;
     copy->emphasis_ = emphasis_;
-    copy->clip_pattern_ = clip_pattern_;
     copy->bounds_ = bounds_;
     return copy;
 }
@@ -247,19 +232,14 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
             painter->setRenderHint(QPainter::Antialiasing, smooth);
         } else {
             const std::vector<QLineF>& lines = pattern_lines();
-            if (clip_pattern_) {
-                painter->save();
-                painter->setClipPath(unshared(boundary), Qt::IntersectClip);
-            }
             // Thin parallel lines: antialiasing would cost several times more and show little.
             const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, false);
             painter->setPen(pattern_pen_);
-            const std::optional<QColor> plain = clip_pattern_ ? std::nullopt : plain_line_color(pattern_pen_);
+            const std::optional<QColor> plain = plain_line_color(pattern_pen_);
             if (!plain || !draw_plain_lines(painter, lines.data(), int(lines.size()), *plain))
                 painter->drawLines(lines.data(), int(lines.size()));
             painter->setRenderHint(QPainter::Antialiasing, smooth);
-            if (clip_pattern_) painter->restore();
         }
     }
     if (emphasis_ && !boundary.isEmpty()) {

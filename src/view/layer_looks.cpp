@@ -45,7 +45,8 @@ LayerLooks::Changes LayerLooks::update(const dxf::Drawing& drawing)
             if (std::llabs(was.color) != std::llabs(look.color) || was.lineweight != look.lineweight ||
                 was.linetype != look.linetype)
                 changes.restyle.push_back(look.name);
-            if ((was.color < 0) != (look.color < 0) || (was.flags & 4) != (look.flags & 4))
+            // Frozen (1) and locked (4) are states of the items too.
+            if ((was.color < 0) != (look.color < 0) || (was.flags & 5) != (look.flags & 5))
                 changes.state.push_back(look.name);
         }
         for (const auto& [handle, look] : seen_)

@@ -339,10 +339,10 @@ private slots:
     void types_not_drawn_and_missing_blocks()
     {
         Scene s;
-        dxf::Entity* face = s.doc.dxf_doc().new_entity("3DFACE");
-        s.msp().attach(face);
-        s.add(face);
-        QVERIFY(!s.item(face));
+        dxf::Entity* solid = s.doc.dxf_doc().new_entity("3DSOLID");
+        s.msp().attach(solid);
+        s.add(solid);
+        QVERIFY(!s.item(solid));
         QVERIFY(s.canvas.items_map.size() == s.canvas.entity_from_item.size());
 
         dxf::Entity* ref = s.add(dxf::add_blockref(s.msp(), "NO_SUCH_BLOCK", v(3, 4)));

@@ -1,0 +1,50 @@
+#include "offscreen.h"
+
+#include "canvas.h"
+
+#include "core/document.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace korvel {
+
+OffscreenPicture paint_offscreen(const QString& path, QSize size, std::optional<QRectF> view)
+{
+    Document doc;
+    Canvas canvas(&doc);
+    canvas.set_theme("light");
+    canvas.show_grid = false;
+    canvas.show_axes = false;
+    canvas.show_scale_bar = false;
+    canvas.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas.setFrameShape(QFrame::NoFrame);
+    canvas.resize(size);
+    canvas.show();
+    QApplication::processEvents();
+    doc.load_dxf(path);
+    if (view) {
+        // Exactly the view, without the margin of fitInView: a picture made over the rectangle
+        // this function reported is made again over the same pixels.
+        const double s = std::min(size.width() / view->width(), size.height() / view->height());
+        const QRectF room = view->adjusted(-view->width(), -view->height(), view->width(), view->height());
+        canvas.setSceneRect(canvas.sceneRect() | room);
+        canvas.setTransform(QTransform::fromScale(s, -s));
+        canvas.centerOn(view->center());
+    } else {
+        canvas.zoom_extents();
+    }
+    OffscreenPicture out{QImage(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied), {}};
+    out.image.fill(Qt::white);
+    {
+        QPainter p(&out.image);
+        canvas.viewport()->render(&p);
+    }
+    out.shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
+    return out;
+}
+
+}  // namespace korvel
