@@ -6,6 +6,7 @@
 #include "core/wireframe.h"
 #include "support_hatch.h"
 #include "view/canvas.h"
+#include "view/support_scene.h"
 #include "view/curve_item.h"
 #include "view/entity_items.h"
 
@@ -26,28 +27,7 @@ namespace {
 
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
 
-struct Scene {
-    Document doc;
-    Canvas canvas{&doc};
-    dxf::Layout& msp() { return doc.modelspace(); }
-    dxf::Entity* add(dxf::Entity* e)
-    {
-        emit doc.entity_added(e);
-        return e;
-    }
-    QGraphicsItem* item(dxf::Entity* e) const
-    {
-        const auto it = canvas.items_map.find(e);
-        return it == canvas.items_map.end() ? nullptr : it->second;
-    }
-    dxf::Entity* raw(const char* type, std::vector<dxf::Tag> tags)
-    {
-        dxf::Entity* e = doc.dxf_doc().new_entity(type);
-        e->tags() = std::move(tags);
-        msp().attach(e);
-        return e;
-    }
-};
+using Scene = CanvasScene;
 
 dxf::Tag real(int code, double value) { return dxf::Tag::make_real(code, value); }
 dxf::Tag integer(int code, std::int64_t value) { return dxf::Tag::make_int(code, value); }

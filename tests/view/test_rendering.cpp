@@ -2,6 +2,7 @@
 #include "core/support_env.h"
 #include "support_hatch.h"
 #include "view/canvas.h"
+#include "view/support_scene.h"
 #include "view/entity_items.h"
 #include "view/entity_layer.h"
 #include "view/entity_style.h"
@@ -47,34 +48,7 @@ dxf::Entity* heavy_polyline(dxf::Drawing& d, const std::vector<QPointF>& points,
     return pl;
 }
 
-// A canvas over its own document; entities are announced as the commands would.
-struct Scene {
-    Document doc;
-    Canvas canvas{&doc};
-    dxf::Layout& msp() { return doc.modelspace(); }
-    dxf::Entity* add(dxf::Entity* e)
-    {
-        emit doc.entity_added(e);
-        return e;
-    }
-    QGraphicsItem* item(dxf::Entity* e) const
-    {
-        const auto it = canvas.items_map.find(e);
-        return it == canvas.items_map.end() ? nullptr : it->second;
-    }
-    template <class T>
-    T* item_as(dxf::Entity* e) const
-    {
-        return dynamic_cast<T*>(item(e));
-    }
-    dxf::Entity* layer(const char* name, int color, int lineweight = -3)
-    {
-        dxf::Entity* l = doc.dxf_doc().layers()->add(name);
-        l->set_int(62, color, "AcDbLayerTableRecord");
-        l->set_int(370, lineweight, "AcDbLayerTableRecord");
-        return l;
-    }
-};
+using Scene = CanvasScene;
 
 }  // namespace
 
