@@ -100,16 +100,16 @@ std::vector<PatternDef> build()
     p.push_back({"ANSI34", "ANSI plastique, caoutchouc",
                  {{45, 0, 0, 0, 0.75, {}}, {45, 0.176776695, 0, 0, 0.75, {}},
                   {45, 0.353553391, 0, 0, 0.75, {}}, {45, 0.530330086, 0, 0, 0.75, {}}}});
-    p.push_back({"ANSI35", "ANSI brique refractaire",
+    p.push_back({"ANSI35", "ANSI brique réfractaire",
                  {{45, 0, 0, 0, 0.25, {}}, {45, 0.176776695, 0, 0, 0.25, {0.3125, -0.0625, 0, -0.0625}}}});
     p.push_back({"ANSI36", "ANSI marbre, ardoise, verre", {{45, 0, 0, 0.21875, 0.125, {0.3125, -0.0625, 0, -0.0625}}}});
-    p.push_back({"ANSI37", "ANSI plomb, zinc, magnesium", {{45, 0, 0, 0, 0.125, {}}, {135, 0, 0, 0, 0.125, {}}}});
+    p.push_back({"ANSI37", "ANSI plomb, zinc, magnésium", {{45, 0, 0, 0, 0.125, {}}, {135, 0, 0, 0, 0.125, {}}}});
     p.push_back({"ANSI38", "ANSI aluminium",
                  {{45, 0, 0, 0, 0.125, {}}, {135, 0, 0, 0.25, 0.125, {0.3125, -0.1875}}}});
     p.push_back({"NET", "Quadrillage horizontal et vertical", {{0, 0, 0, 0, 0.125, {}}, {90, 0, 0, 0, 0.125, {}}}});
-    p.push_back({"NET3", "Quadrillage a 0, 60 et 120 degres",
+    p.push_back({"NET3", "Quadrillage à 0, 60 et 120 degrés",
                  {{0, 0, 0, 0, 0.125, {}}, {60, 0, 0, 0, 0.125, {}}, {120, 0, 0, 0, 0.125, {}}}});
-    p.push_back({"BRICK", "Maconnerie de briques",
+    p.push_back({"BRICK", "Maçonnerie de briques",
                  {{0, 0, 0, 0, 0.25, {}}, {90, 0, 0, 0, 0.5, {0.25, -0.25}}, {90, 0.25, 0, 0, 0.5, {-0.25, 0.25}}}});
     const double hs = 0.1875, hd = 0.1875 / r3;   // hexagon side 0.125: rows 0.1875 apart along the line
     p.push_back({"HONEY", "Nid d'abeille",
@@ -135,17 +135,17 @@ std::vector<PatternDef> build()
                  {{90, 0, 0, 0.707106781, 0.707106781, {0.1875, -1.226713563}},
                   {45, 0, 0, 0, 1, {0.1875, -0.8125}}, {135, 0, 0, 0, 1, {0.1875, -0.8125}}}});
     p.push_back({"DOTS", "Points", {{0, 0, 0, 0.03125, 0.0625, {0, -0.0625}}}});
-    p.push_back({"SQUARE", "Petits carres alignes",
+    p.push_back({"SQUARE", "Petits carrés alignés",
                  {{0, 0, 0, 0, 0.125, {0.125, -0.125}}, {90, 0, 0, 0, 0.125, {0.125, -0.125}}}});
     const double th = 0.1875 * r3 / 2;   // triangle height
-    p.push_back({"TRIANG", "Triangles equilateraux",
+    p.push_back({"TRIANG", "Triangles équilatéraux",
                  {{60, 0, 0, 0.1875, 2 * th, {0.1875, -0.1875}}, {120, 0, 0, 0.1875, 2 * th, {0.1875, -0.1875}},
                   {0, -0.09375, th, 0.1875, 2 * th, {0.1875, -0.1875}}}});
     const double sh = 0.125 * r3 / 2;
-    p.push_back({"STARS", "Etoiles a six branches",
+    p.push_back({"STARS", "Étoiles à six branches",
                  {{0, 0, 0, 0, 2 * sh, {0.125, -0.125}}, {60, 0, 0, 0, 2 * sh, {0.125, -0.125}},
                   {120, 0.0625, sh, 0, 2 * sh, {0.125, -0.125}}}});
-    p.push_back({"ANGLE", "Corniere d'acier",
+    p.push_back({"ANGLE", "Cornière d'acier",
                  {{0, 0, 0, 0, 0.275, {0.2, -0.075}}, {90, 0, 0, 0, 0.275, {0.2, -0.075}}}});
     p.push_back({"ZIGZAG", "Escalier",
                  {{0, 0, 0, 0.125, 0.125, {0.125, -0.125}}, {90, 0.125, 0, 0.125, 0.125, {0.125, -0.125}}}});
