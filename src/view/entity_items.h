@@ -255,6 +255,8 @@ QPainterPath polyline_path(const dxf::Entity& entity);
 // The filled outline of a polyline (either kind) drawn with widths; none when it has none.
 std::optional<QPainterPath> wide_polyline_outline(const dxf::Entity& entity);
 QPainterPath flattened_path(const dxf::Entity& entity, int segments = 400);
+// The extent that sets a curve's flattening tolerance: the box of its control points.
+double curve_size(const dxf::Entity& entity);
 QPainterPath point_path(const dxf::Entity& entity);
 QPainterPath leader_path(const dxf::Entity& entity);
 QPainterPath solid_path(const dxf::Entity& entity);
