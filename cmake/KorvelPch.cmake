@@ -1,6 +1,6 @@
-# Precompiled headers: Qt's headers cost more to parse than most of our files do to compile. Each
-# library precompiles the headers of the Qt modules it uses; the test programs share
-# one precompiled header per kind, made once by a small target.
+# Precompiled headers: Qt's headers cost more to parse than most of our files do to compile. The
+# libraries share one precompiled header per kind of Qt modules they use; the test programs share
+# one per kind too, made once by a small target.
 
 # The headers of each kind of code, the standard library's first.
 set(KORVEL_PCH_STD <algorithm> <cmath> <functional> <memory> <optional> <string> <string_view> <utility> <vector>)
@@ -9,9 +9,18 @@ set(KORVEL_PCH_CORE ${KORVEL_PCH_STD} <QObject> <QString> <QStringList> <QPointF
 set(KORVEL_PCH_WIDGETS ${KORVEL_PCH_CORE} <QApplication> <QWidget> <QGraphicsView> <QGraphicsScene> <QGraphicsItem>
     <QPainter> <QPen> <QImage> <QKeyEvent> <QMouseEvent> <QMainWindow> <QAction> <QMenu>)
 
-# korvel_pch(TARGET KIND): TARGET precompiles the headers of KIND (STD, CORE or WIDGETS).
+# korvel_pch(TARGET KIND): TARGET uses the precompiled headers of KIND (STD, CORE or WIDGETS). The
+# first library of a kind makes them and the next ones reuse its header, which holds only Qt's and
+# the standard library's: libraries of one kind link the same Qt modules, so their definitions
+# agree, which a shared header needs (a library that differs would need a kind of its own).
 function(korvel_pch target kind)
-  target_precompile_headers(${target} PRIVATE ${KORVEL_PCH_${kind}})
+  get_property(host GLOBAL PROPERTY KORVEL_LIBRARY_PCH_${kind})
+  if(host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KORVEL_PCH_${kind}})
+    set_property(GLOBAL PROPERTY KORVEL_LIBRARY_PCH_${kind} ${target})
+  endif()
 endfunction()
 
 # korvel_test_pch(TARGETS KIND LIBS...): the test programs TARGETS reuse one precompiled header of
