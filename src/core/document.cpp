@@ -2,6 +2,7 @@
 
 #include "dimensions.h"
 #include "linetypes.h"
+#include "settings.h"
 #include "units.h"
 
 #include "dxf/entities.h"
@@ -21,6 +22,14 @@ bool names_layer(const Attributes& attribs)
     for (const auto& [name, value] : attribs)
         if (name == "layer") return true;
     return false;
+}
+
+// The unit the user chose for new drawings; metres when the stored choice is not one offered.
+int new_drawing_units()
+{
+    const int code = settings::get_int("file/units");
+    const bool offered = std::ranges::any_of(SELECTABLE_UNITS, [code](const auto& u) { return u.first == code; });
+    return offered ? code : 6;
 }
 
 }  // namespace
@@ -110,10 +119,10 @@ void Document::replace_drawing(std::unique_ptr<dxf::Drawing> drawing)
     ++drawing_serial_;
 }
 
-void Document::set_up(bool force_units)
+void Document::set_up(bool new_drawing)
 {
     dxf::Drawing& d = *dxf_doc_;
-    if (force_units) d.header().set_int("$INSUNITS", 70, 6);
+    if (new_drawing) d.header().set_int("$INSUNITS", 70, new_drawing_units());
     if (dxf::Table* layers = d.layers(); layers && !layers->has("0")) {
         if (dxf::Entity* layer = layers->add("0")) {
             const std::string_view sc =

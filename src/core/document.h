@@ -111,7 +111,7 @@ signals:
 
 private:
     void replace_drawing(std::unique_ptr<dxf::Drawing> drawing);
-    void set_up(bool force_units);
+    void set_up(bool new_drawing);
     dxf::Entity* finish(dxf::Entity* e, const Attributes& attribs);
     void on_entity_signal();
     void refresh_modified();

@@ -259,6 +259,13 @@ private slots:
         QCOMPARE(d.hatch_pattern->currentData().toString(), QString("BRICK"));
         QCOMPARE(d.dxf_version->currentText(), QString("R2010"));
         QCOMPARE(d.autosave_minutes->value(), 10);
+        // New drawings start in the chosen unit; an opened file keeps its own.
+        QCOMPARE(next.document->units(), 4);
+        next.action_new();
+        QCOMPARE(next.document->units(), 4);
+        QVERIFY(!next.document->modified());
+        next.open_path(saved);
+        QCOMPARE(next.document->units(), 6);
     }
 
     void autosave_at_zero_stops()
