@@ -234,6 +234,13 @@ dxf::Entity* Document::add_text(const QString& text, QPointF insert, double heig
     return finish(e, attribs);
 }
 
+dxf::Entity* Document::add_mtext(const QString& text, QPointF insert, double height, int attachment,
+                                 const Attributes& attribs)
+{
+    return finish(dxf::add_mtext(*modelspace_, dxf::mtext_from_plain(text.toStdString()), vec(insert), height, attachment),
+                  attribs);
+}
+
 dxf::Entity* Document::add_ellipse(QPointF center, QPointF major_axis, double ratio, double start_param,
                                    double end_param, const Attributes& attribs)
 {
@@ -257,6 +264,19 @@ dxf::Entity* Document::add_point(QPointF location, const Attributes& attribs)
 dxf::Entity* Document::add_blockref(const QString& block_name, QPointF insert, const Attributes& attribs)
 {
     return finish(dxf::add_blockref(*modelspace_, block_name.toStdString(), vec(insert)), attribs);
+}
+
+dxf::Entity* Document::add_linear_dim(QPointF base_point, QPointF p1, QPointF p2, std::optional<double> text_height,
+                                      std::optional<double> angle, const Attributes& attribs)
+{
+    return finish(create_linear_dimension(*modelspace_, base_point, p1, p2, text_height, angle, units()), attribs);
+}
+
+dxf::Entity* Document::add_angular_dim(QPointF center, QPointF p1, QPointF p2, QPointF location,
+                                       std::optional<double> text_height, const Attributes& attribs)
+{
+    dxf::Entity* e = create_angular_dimension(*modelspace_, center, p1, p2, location, text_height);
+    return e ? finish(e, attribs) : nullptr;
 }
 
 }  // namespace korvel

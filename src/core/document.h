@@ -90,11 +90,21 @@ public:
     dxf::Entity* add_lwpolyline(const std::vector<std::vector<double>>& vertices, bool closed = false,
                                 VertexForm form = VertexForm::XY, const Attributes& attribs = {});
     dxf::Entity* add_text(const QString& text, QPointF insert, double height = 2.5, const Attributes& attribs = {});
+    // An MTEXT showing `text` as typed, its line breaks as paragraphs; `attachment` as DXF numbers
+    // them (7 bottom left).
+    dxf::Entity* add_mtext(const QString& text, QPointF insert, double height, int attachment = 7,
+                           const Attributes& attribs = {});
     dxf::Entity* add_ellipse(QPointF center, QPointF major_axis, double ratio, double start_param = 0.0,
                              double end_param = 6.283185307179586, const Attributes& attribs = {});
     dxf::Entity* add_spline(const std::vector<QPointF>& fit_points, const Attributes& attribs = {});
     dxf::Entity* add_point(QPointF location, const Attributes& attribs = {});
     dxf::Entity* add_blockref(const QString& block_name, QPointF insert, const Attributes& attribs = {});
+    // Dimensions as core/dimensions makes them, in this drawing's unit; the angular one is none
+    // when its sides make no angle.
+    dxf::Entity* add_linear_dim(QPointF base_point, QPointF p1, QPointF p2, std::optional<double> text_height = {},
+                                std::optional<double> angle = {}, const Attributes& attribs = {});
+    dxf::Entity* add_angular_dim(QPointF center, QPointF p1, QPointF p2, QPointF location,
+                                 std::optional<double> text_height = {}, const Attributes& attribs = {});
 
 signals:
     void entity_added(dxf::Entity* entity);

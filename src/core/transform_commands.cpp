@@ -1,5 +1,6 @@
 #include "transform_commands.h"
 
+#include "dimensions.h"
 #include "document.h"
 #include "freehand.h"
 #include "logging.h"
@@ -23,11 +24,16 @@ void transform_entities(Document& document, const std::vector<EntityRef>& entiti
 {
     const std::vector<dxf::Entity*> reached = reach_entities(document, entities, false);
     const SignalBatch batch(document);
+    const int units = document.units();
     for (dxf::Entity* e : reached) {
         if (!e->alive()) continue;
         try {
+            // Asked before the measure changes: afterwards a text the program wrote no longer
+            // matches it.
+            const bool follows = dimension_follows_measure(*e, units);
             dxf::edit_transform(*e, m);
             freehand::transform(*e, m);
+            if (follows) refresh_dimension(*e, units);
         } catch (const std::exception& error) {
             const QString type = QString::fromUtf8(e->type().data(), qsizetype(e->type().size()));
             qCWarning(core_log).noquote() << QString(failure).replace("{type}", type) + " : " +

@@ -19,7 +19,8 @@ namespace korvel {
 QTransform to_qtransform(const dxf::Matrix44& m);
 
 // Applies `m` to every living entity behind the references and announces each change; throws
-// EntityGoneError, with nothing done, when one of them is out of reach. An entity the library
+// EntityGoneError, with nothing done, when one of them is out of reach. A dimension whose text
+// was its measurement writes the new measurement. An entity the library
 // cannot transform stays as it was and the console gets `failure` ("{type}" replaced by its DXF
 // type), " : " and the error; the others go on.
 void transform_entities(Document& document, const std::vector<EntityRef>& entities, const dxf::Matrix44& m,

@@ -59,6 +59,12 @@ Vec3 unit(Vec3 v)
 }
 Vec3 flat(Vec3 v) { return {v.x, v.y, 0}; }
 double angle_of(Vec3 v) { return std::atan2(v.y, v.x); }
+// The direction a text along `v` reads in: never towards the left, upwards when vertical.
+Vec3 readable(Vec3 v)
+{
+    if (v.x < -1e-12 || (std::fabs(v.x) <= 1e-12 && v.y < 0)) return v * -1.0;
+    return v;
+}
 
 std::string format_number(double v, int decimals, char sep)
 {
@@ -79,6 +85,13 @@ struct Builder {
     double scale, asz, exo, exe, gap, txt, tsz;
     bool ticks;
     int clrd, clre, clrt;
+    int atfit = 3;
+    bool tix = false, soxd = false, tofl = false;
+
+    DimensionFit fit(double space, double text_width) const
+    {
+        return dimension_fit(space, text_width + 2 * gap, asz, atfit, tix, soxd);
+    }
 
     void colored(Entity* e, int aci) const
     {
@@ -346,6 +359,45 @@ std::string dimension_measurement_text(const Entity& dim)
     return t;
 }
 
+DimensionFit dimension_fit(double space, double text_width, double arrow, int atfit, bool tix, bool soxd)
+{
+    DimensionFit f;
+    const bool text_fits = space >= text_width, arrows_fit = space >= 2 * arrow;
+    if (space < text_width + 2 * arrow) {
+        if (tix) {
+            f.arrows_inside = false;
+        } else if (atfit == 1 || (atfit == 3 && !text_fits)) {
+            f.text_inside = false;
+            f.arrows_inside = arrows_fit;
+        } else if (atfit == 2 || atfit == 3) {
+            f.text_inside = text_fits;
+            f.arrows_inside = false;
+        } else {
+            f.text_inside = f.arrows_inside = false;
+        }
+    }
+    f.arrows_drawn = f.arrows_inside || !soxd;
+    return f;
+}
+
+double dimension_text_width(std::string_view text, double height)
+{
+    // Advance widths of a sans-serif face in capital heights: digits and most letters 0.78,
+    // the narrow signs about half of it, the wide letters more.
+    double w = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;   // continuation byte of a UTF-8 sequence
+        if (c == ',' || c == '.' || c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == '\'' || c == ':' || c == ';')
+            w += 0.39;
+        else if (c == 'm' || c == 'w' || c == 'M' || c == 'W')
+            w += 1.16;
+        else
+            w += 0.78;
+    }
+    return w * height;
+}
+
 void render_dimension(Entity& dim)
 {
     const int type = dimension_type(dim);
@@ -381,6 +433,10 @@ void render_dimension(Entity& dim)
               dimension_var(dim, "DIMTXT") * scale, dimension_var(dim, "DIMTSZ") * scale, false,
               color("DIMCLRD"), color("DIMCLRE"), color("DIMCLRT")};
     b.ticks = b.tsz > 0 || tick_block(dim);
+    b.atfit = static_cast<int>(dimension_var(dim, "DIMATFIT"));
+    b.tix = dimension_var(dim, "DIMTIX") != 0;
+    b.soxd = dimension_var(dim, "DIMSOXD") != 0;
+    b.tofl = dimension_var(dim, "DIMTOFL") != 0;
     const bool above = dimension_var(dim, "DIMTAD") != 0;
     const bool se1 = dimension_var(dim, "DIMSE1") != 0, se2 = dimension_var(dim, "DIMSE2") != 0;
     Vec3 text_at;
@@ -406,26 +462,38 @@ void render_dimension(Entity& dim)
         };
         if (!se1) ext(p1, d1);
         if (!se2) ext(p2, d2);
-        const Vec3 along = unit(d2 - d1);
-        const Vec3 mid = (d1 + d2) * 0.5;
         const double len = (d2 - d1).length();
-        const Vec3 side = along.length() > 0 ? detail::rot90(along) : n;
-        // Text above the line by the gap, or centred on it with the line broken around it.
-        const double width = static_cast<double>(text.size()) * b.txt * 0.7 + 2 * b.gap;
-        if (len > 0) {
-            if (!above && len > width + 2 * b.asz) {
-                b.line(d1, mid - along * (width / 2), b.clrd);
-                b.line(mid + along * (width / 2), d2, b.clrd);
+        const Vec3 along = len > 0 ? unit(d2 - d1) : u;
+        const Vec3 dir = readable(along);
+        const Vec3 up = detail::rot90(dir);
+        const double width = dimension_text_width(text, b.txt);
+        const DimensionFit fit = b.fit(len, width);
+        const double stub = fit.arrows_inside ? 0.0 : 2 * b.asz;
+        // The end the text reads towards, where a text that does not fit goes.
+        const Vec3 far = detail::dot(d2 - d1, dir) >= 0 ? d2 : d1;
+        const Vec3 mid = (d1 + d2) * 0.5;
+        const Vec3 centre = fit.text_inside ? mid : far + dir * (stub + b.gap + width / 2);
+        text_at = above ? centre + up * (b.gap + b.txt / 2) : centre;
+        if (len > 0 && (fit.arrows_inside || fit.text_inside || b.tofl)) {
+            if (!above && fit.text_inside && len > width + 2 * b.gap) {
+                b.line(d1, mid - along * (width / 2 + b.gap), b.clrd);
+                b.line(mid + along * (width / 2 + b.gap), d2, b.clrd);
             } else {
                 b.line(d1, d2, b.clrd);
             }
-            b.arrow(d1, d1 - d2);
-            b.arrow(d2, d2 - d1);
         }
-        Vec3 up = side;
-        if (up.y < -1e-12 || (std::fabs(up.y) <= 1e-12 && up.x > 0)) up = up * -1.0;   // towards the reader's top
-        text_at = above ? mid + up * (b.gap + b.txt / 2) : mid;
-        b.text(text, text_at, angle_of(along.length() > 0 ? along : u));
+        if (len > 0 && fit.arrows_drawn) {
+            const double s = fit.arrows_inside ? 1.0 : -1.0;
+            b.arrow(d1, (d1 - d2) * s);
+            b.arrow(d2, (d2 - d1) * s);
+        }
+        if (len > 0 && fit.arrows_drawn && !fit.arrows_inside) {
+            b.line(d1, d1 - along * stub, b.clrd);
+            b.line(d2, d2 + along * stub, b.clrd);
+        }
+        // An outside text stands on the dimension line carried on under it.
+        if (!fit.text_inside && above) b.line(far + dir * stub, far + dir * (stub + width + 2 * b.gap), b.clrd);
+        b.text(text, text_at, angle_of(dir));
     } else if (type == 2 || type == 5) {
         const Angular g = angular_of(dim);
         const double r = (g.loc - g.c).length() > 1e-12 ? (g.loc - g.c).length() : std::max((g.p1 - g.c).length(), (g.p2 - g.c).length());
@@ -438,15 +506,36 @@ void render_dimension(Entity& dim)
         };
         if (!se1) ext(g.p1, g.a1);
         if (!se2) ext(g.p2, a2);
-        Entity* arc = add_arc(*block, g.c, r, detail::deg(g.a1), detail::deg(a2));
-        b.colored(arc, b.clrd);
-        const Vec3 s{g.c.x + r * std::cos(g.a1), g.c.y + r * std::sin(g.a1), 0};
-        const Vec3 e{g.c.x + r * std::cos(a2), g.c.y + r * std::sin(a2), 0};
-        b.arrow(s, Vec3{std::sin(g.a1), -std::cos(g.a1), 0});    // clockwise tangent at the start
-        b.arrow(e, Vec3{-std::sin(a2), std::cos(a2), 0});        // counter-clockwise at the end
-        const double am = g.a1 + g.sweep / 2;
-        text_at = g.c + Vec3{std::cos(am), std::sin(am), 0} * (r + (above ? b.gap + b.txt / 2 : 0));
-        b.text(text, text_at, am - kPi / 2);
+        auto on_arc = [&](double a) { return g.c + Vec3{std::cos(a), std::sin(a), 0} * r; };
+        auto ccw = [](double a) { return Vec3{-std::sin(a), std::cos(a), 0}; };
+        const double width = dimension_text_width(text, b.txt);
+        const DimensionFit fit = b.fit(r * g.sweep, width);
+        const double stub = fit.arrows_inside ? 0.0 : 2 * b.asz;
+        if (fit.arrows_inside || fit.text_inside || b.tofl) b.colored(add_arc(*block, g.c, r, detail::deg(g.a1), detail::deg(a2)), b.clrd);
+        if (fit.arrows_drawn) {
+            const double s = fit.arrows_inside ? 1.0 : -1.0;
+            b.arrow(on_arc(g.a1), ccw(g.a1) * -s);
+            b.arrow(on_arc(a2), ccw(a2) * s);
+        }
+        if (fit.arrows_drawn && !fit.arrows_inside) {
+            const double da = stub / r;
+            b.colored(add_arc(*block, g.c, r, detail::deg(g.a1 - da), detail::deg(g.a1)), b.clrd);
+            b.colored(add_arc(*block, g.c, r, detail::deg(a2), detail::deg(a2 + da)), b.clrd);
+        }
+        if (fit.text_inside) {
+            const double am = g.a1 + g.sweep / 2;
+            text_at = g.c + Vec3{std::cos(am), std::sin(am), 0} * (r + (above ? b.gap + b.txt / 2 : 0));
+            b.text(text, text_at, am - kPi / 2);
+        } else {
+            // Beyond the counter-clockwise end, on the tangent carried on from the arc's end.
+            const double ae = a2 + stub / r;
+            const Vec3 start = on_arc(ae), t = ccw(ae);
+            const Vec3 dir = readable(t);
+            const Vec3 centre = start + t * (b.gap + width / 2);
+            text_at = above ? centre + detail::rot90(dir) * (b.gap + b.txt / 2) : centre;
+            if (above) b.line(start, start + t * (width + 2 * b.gap), b.clrd);
+            b.text(text, text_at, angle_of(dir));
+        }
     } else {
         // Radius (4): centre 10, point on the circle 15; diameter (3): 15 and the opposite point 10.
         const Vec3 p = flat(point_of(dim, 15)), q = flat(point_of(dim, 10));
@@ -495,6 +584,14 @@ Entity* add_angular_dimension(Layout& layout, Vec3 location, Vec3 center, Vec3 p
     if (d1.length() < 1e-12 || d2.length() < 1e-12) throw Error("cotation angulaire : cote sans direction");
     if (std::fabs(detail::cross2(unit(d1), unit(d2))) < 1e-12 && detail::dot(d1, d2) > 0)
         throw Error("cotation angulaire : les deux cotes sont confondus");
+    // Stored so that the angle runs counter-clockwise from the first side to the second through
+    // the location, as other readers measure it: a location in the other sector asks for the
+    // angle beyond (over 180° when the sides make less).
+    const Vec3 dl = flat(location - center);
+    if (dl.length() > 1e-12) {
+        auto ccw_from_d1 = [&](Vec3 v) { return std::fmod(angle_of(v) - angle_of(d1) + 4 * kPi, 2 * kPi); };
+        if (ccw_from_d1(dl) > ccw_from_d1(d2)) std::swap(p1, p2);
+    }
     Entity* e = new_dimension(layout, 5, style, text);
     detail::TagList t{layout.drawing(), {}};
     t.lit(100, "AcDb3PointAngularDimension").point(13, p1).point(14, p2).point(15, center);

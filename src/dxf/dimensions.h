@@ -35,7 +35,8 @@ Entity* add_linear_dimension(Layout& layout, Vec3 base, Vec3 p1, Vec3 p2, double
 Entity* add_aligned_dimension(Layout& layout, Vec3 base, Vec3 p1, Vec3 p2, std::string_view style = "Standard",
                               std::string_view text = "", const DimVars& overrides = {});
 // Angular dimension by three points (type 5): the vertex, a point on each side, the arc
-// through `location`. Throws dxf::Error when a side has no direction or the sides coincide.
+// through `location`, measuring the angle on the location's side (the sides are stored in the
+// counter-clockwise order that gives it). Throws dxf::Error when a side has no direction or the sides coincide.
 Entity* add_angular_dimension(Layout& layout, Vec3 location, Vec3 center, Vec3 p1, Vec3 p2,
                               std::string_view style = "Standard", std::string_view text = "",
                               const DimVars& overrides = {});
@@ -51,6 +52,21 @@ double dimension_var(const Entity& dim, std::string_view name);
 double dimension_measurement(const Entity& dim);
 // The text written for the measurement under the dimension's style (decimals, separator).
 std::string dimension_measurement_text(const Entity& dim);
+
+// Where the text and the arrowheads of a dimension go when the dimension line is short: between
+// the extension lines when everything fits, else as DIMATFIT (0 both outside, 1 arrows kept
+// inside first, 2 the text first, 3 whichever fits), DIMTIX (text always inside) and DIMSOXD
+// (arrows that would go outside are left out) say. `space` is the length of the dimension line,
+// `text_width` the text's width with its gaps, `arrow` the arrowhead size.
+struct DimensionFit {
+    bool text_inside = true;
+    bool arrows_inside = true;
+    bool arrows_drawn = true;
+};
+DimensionFit dimension_fit(double space, double text_width, double arrow, int atfit, bool tix, bool soxd);
+
+// The width of a dimension text of capital height `height`, as a proportional font sets it.
+double dimension_text_width(std::string_view text, double height);
 
 // (Re)builds the geometry block of a DIMENSION of type 0 to 5 with its style and its own
 // overrides: extension lines, dimension line or arc, arrowheads (SOLIDs, or ticks when DIMTSZ

@@ -95,6 +95,11 @@ void set_hatch_data(Entity& e, const HatchData& data);
 // MTEXT: the full text (groups 3 then 1) and the plain text without formatting codes.
 std::string mtext_text(const Entity& e);
 std::string mtext_plain_text(const Entity& e);
+// The distance between the baselines of an MTEXT's lines at line spacing 1, in character heights.
+inline constexpr double MTEXT_LINE_PITCH = 5.0 / 3.0;
+// The content that shows `plain` as it is: line breaks as paragraph breaks, the backslash and
+// braces escaped, so that mtext_plain_text gives `plain` back.
+std::string mtext_from_plain(std::string_view plain);
 // Replaces the text, split into groups 3 and 1 as the format requires.
 void set_mtext_text(Entity& e, std::string_view text);
 

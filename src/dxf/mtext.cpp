@@ -79,6 +79,18 @@ void set_mtext_text(Entity& e, std::string_view text)
     tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), t.v.begin(), t.v.end());
 }
 
+std::string mtext_from_plain(std::string_view plain)
+{
+    std::string out;
+    out.reserve(plain.size());
+    for (char c : plain) {
+        if (c == '\n') out += "\\P";
+        else if (c == '\\' || c == '{' || c == '}') (out += '\\') += c;
+        else out += c;
+    }
+    return out;
+}
+
 std::string mtext_plain_text(const Entity& e)
 {
     const std::string s = mtext_text(e);

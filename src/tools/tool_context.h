@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,16 @@ public:
     virtual void show_ghost(const std::vector<dxf::Entity*>&) {}
     virtual void place_ghost(const QTransform&) {}
     virtual void clear_ghost() {}
+
+    // An editor on the drawing where a text is typed at its real size, the first line's baseline
+    // starting at `position`, `height` high. `commit` receives the text when the user validates
+    // it, `cancel` is called when it is abandoned. Returns what abandons it from outside (nothing
+    // once it has closed); empty when there is no view to type in.
+    virtual std::function<void()> open_text_editor(QPointF, double, std::function<void(const QString&)>,
+                                                   std::function<void()>)
+    {
+        return {};
+    }
 
     // The image traced over, held by the view. A context without a view has none.
     virtual bool underlay_loaded() const { return false; }

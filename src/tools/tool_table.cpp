@@ -2,6 +2,7 @@
 
 #include "tools/calibrate_tool.h"
 #include "tools/curve_tools.h"
+#include "tools/dimension_tools.h"
 #include "tools/draw_tools.h"
 #include "tools/freehand_tool.h"
 #include "tools/insert_tool.h"
@@ -9,6 +10,7 @@
 #include "tools/modify_tools.h"
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
+#include "tools/text_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -54,12 +56,13 @@ constexpr ToolInfo TOOLS[] = {
     {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification},
     {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification},
     {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification},
-    {"text", "Texte", {}, "text", "T TEXT TEXTE", "Texte", F::annotation, M::annotation},
-    {"mtext", "Texte multiligne", {}, "text", "MT", "Texte multiligne", F::annotation, M::annotation},
+    {"text", "Texte", {}, "text", "T TEXT TEXTE", "Texte", F::annotation, M::annotation, make_tool<TextTool>},
+    {"mtext", "Texte multiligne", {}, "text", "MT", "Texte multiligne", F::annotation, M::annotation,
+     make_tool<MTextTool>},
     {"dimension", "Cotation", "Cotation linéaire", "dimension", "DIM DIMENSION COTE", "Cotation", F::annotation,
-     M::annotation},
+     M::annotation, make_tool<DimensionTool>},
     {"dim_angular", "Cotation angulaire", {}, "dimension", "DIMANG", "Cotation angulaire", F::annotation,
-     M::annotation},
+     M::annotation, make_tool<AngularDimensionTool>},
     {"measure", "Mesurer", {}, "measure", "MES MESURE DIST", "Mesurer", F::measure_and_blocks, M::drawing,
      make_tool<MeasureTool>},
     {"insert_block", "Insérer un bloc", {}, "block", "IB BLOC", "Insérer un bloc", F::measure_and_blocks, M::none,

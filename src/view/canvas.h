@@ -143,6 +143,8 @@ public:
     // abandons the one open, then opens one on a TEXT or MTEXT; false for another entity.
     bool edit_entity(dxf::Entity* entity);
     void close_inplace_editor();
+    std::function<void()> open_text_editor(QPointF position, double height, std::function<void(const QString&)> commit,
+                                           std::function<void()> cancel) override;
     QPointer<InPlaceTextEditor> inplace_editor;
 
     void show_snap_marker(QPointF position, const QString& mode);

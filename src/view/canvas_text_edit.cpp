@@ -12,6 +12,16 @@ bool Canvas::edit_entity(dxf::Entity* entity)
     return !inplace_editor.isNull();
 }
 
+std::function<void()> Canvas::open_text_editor(QPointF position, double height,
+                                               std::function<void(const QString&)> commit, std::function<void()> cancel)
+{
+    QPointer<InPlaceTextEditor> editor =
+        new InPlaceTextEditor(scene, position, height, {}, std::move(commit), std::move(cancel));
+    return [editor] {
+        if (editor) editor->cancel();
+    };
+}
+
 void Canvas::close_inplace_editor()
 {
     InPlaceTextEditor* editor = inplace_editor;

@@ -120,8 +120,14 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     const double rotation = entity->get_real(50).value_or(0.0);
     const dxf::Vec3 insert = entity->get_point(10).value_or(dxf::Vec3{});
     QPointF position(insert.x, insert.y);
-    // An MTEXT hangs from its insertion point: its first baseline is one height below.
-    if (mtext) position -= QTransform().rotate(rotation).map(QPointF(0, height));
+    if (mtext) {
+        // The first baseline from the insertion point, by the attachment's row: one height below
+        // the top, the lines' pitches above the bottom, half way between for the middle.
+        const double below_first = double(content.count('\n')) * dxf::MTEXT_LINE_PITCH * height;
+        const int row = (static_cast<int>(entity->get_int(71).value_or(1)) - 1) / 3;
+        const double up = row == 2 ? below_first : row == 1 ? (below_first - height) / 2 : -height;
+        position += QTransform().rotate(rotation).map(QPointF(0, up));
+    }
 
     // The entity's own item would show through the text being typed.
     auto show_item = [&canvas, entity](bool visible) {
@@ -136,7 +142,7 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
         while (text.startsWith('\n')) text.remove(0, 1);
         while (text.endsWith('\n')) text.chop(1);
         if (text.isEmpty() || text == content) return;
-        const std::string written = mtext ? text.replace('\n', QStringLiteral("\\P")).toStdString()
+        const std::string written = mtext ? dxf::mtext_from_plain(text.toStdString())
                                           : text.replace('\n', ' ').toStdString();
         canvas.add_command(std::make_unique<ModifyEntityGeometryCommand>(document, e, "text",
                                                                          text_of(*e).toStdString(), written));

@@ -259,16 +259,17 @@ private slots:
     {
         auto doc = fresh_document();
         dxf::Layout& block = dxf::new_block(doc->dxf_doc(), "COTE");
-        dxf::Entity* inside = dxf::add_aligned_dimension(block, {0, 5, 0}, {0, 0, 0}, {10, 0, 0});
+        // Long enough for its text and arrowheads between the extension lines.
+        dxf::Entity* inside = dxf::add_aligned_dimension(block, {0, 5, 0}, {0, 0, 0}, {20, 0, 0});
         dxf::Entity* insert = dxf::add_blockref(doc->modelspace(), "COTE", {100, 0, 0}, 1, 1, 90);
         doc->history().add_command(explode_command(*doc, {insert}));
         const auto pieces = modelspace_entities(*doc);
         QCOMPARE(pieces.size(), std::size_t(1));
         QVERIFY(pieces[0]->get_str(2) != inside->get_str(2));
-        // Turned a quarter about (100, 0): measured from (100, 0) to (100, 10), its line at x = 95.
+        // Turned a quarter about (100, 0): measured from (100, 0) to (100, 20), its line at x = 95.
         const auto box = dxf::bounding_box(*pieces[0]);
         QVERIFY(box);
-        QVERIFY2(box->min.x > 90 && box->max.x < 101 && box->min.y > -1 && box->max.y > 9 && box->max.y < 11,
+        QVERIFY2(box->min.x > 90 && box->max.x < 101 && box->min.y > -1 && box->max.y > 19 && box->max.y < 21,
                  qPrintable(QString("%1 %2 %3 %4").arg(box->min.x).arg(box->min.y).arg(box->max.x).arg(box->max.y)));
     }
 

@@ -143,6 +143,40 @@ private slots:
         QCOMPARE(d->modelspace().entities().size(), before);
     }
 
+    // Space 10 between the extension lines, arrows of 2 (4 for both): what goes outside.
+    void fit_rules_data()
+    {
+        QTest::addColumn<double>("text");
+        QTest::addColumn<int>("atfit");
+        QTest::addColumn<bool>("tix");
+        QTest::addColumn<bool>("soxd");
+        QTest::addColumn<bool>("text_inside");
+        QTest::addColumn<bool>("arrows_inside");
+        QTest::addColumn<bool>("arrows_drawn");
+        QTest::newRow("all fits") << 6.0 << 3 << false << false << true << true << true;
+        QTest::newRow("best fit keeps the text") << 8.0 << 3 << false << false << true << false << true;
+        QTest::newRow("best fit keeps the arrows") << 11.0 << 3 << false << false << false << true << true;
+        QTest::newRow("both outside") << 8.0 << 0 << false << false << false << false << true;
+        QTest::newRow("arrows first") << 8.0 << 1 << false << false << false << true << true;
+        QTest::newRow("text first") << 8.0 << 2 << false << false << true << false << true;
+        QTest::newRow("text first, too wide") << 11.0 << 2 << false << false << false << false << true;
+        QTest::newRow("text forced inside") << 11.0 << 0 << true << false << true << false << true;
+        QTest::newRow("outside arrows left out") << 8.0 << 3 << false << true << true << false << false;
+    }
+    void fit_rules()
+    {
+        QFETCH(double, text);
+        QFETCH(int, atfit);
+        QFETCH(bool, tix);
+        QFETCH(bool, soxd);
+        const DimensionFit f = dimension_fit(10.0, text, 2.0, atfit, tix, soxd);
+        QTEST(f.text_inside, "text_inside");
+        QTEST(f.arrows_inside, "arrows_inside");
+        QTEST(f.arrows_drawn, "arrows_drawn");
+        const DimensionFit tiny = dimension_fit(3.0, 11.0, 2.0, 3, false, false);
+        QVERIFY(!tiny.text_inside && !tiny.arrows_inside);
+    }
+
     // Another DXF implementation reads our file and finds the geometry where we put it.
     void ezdxf_reads_the_rendered_geometry()
     {

@@ -24,6 +24,28 @@ void RecordingContext::show_ghost(const std::vector<dxf::Entity*>& entities)
     ghost_placement = {};
 }
 
+std::function<void()> RecordingContext::open_text_editor(QPointF position, double height,
+                                                        std::function<void(const QString&)> commit,
+                                                        std::function<void()> cancel)
+{
+    const std::size_t index = editors.size();
+    editors.push_back({position, height, std::move(commit), std::move(cancel)});
+    return [this, index] {
+        TextEditor& editor = editors[index];
+        if (!editor.open) return;
+        editor.open = false;
+        if (editor.cancel) editor.cancel();
+    };
+}
+
+bool RecordingContext::type_text(const QString& text)
+{
+    if (editors.empty() || !editors.back().open) return false;
+    editors.back().open = false;
+    editors.back().commit(text);
+    return true;
+}
+
 ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers)
 {
     return {at, at, Qt::LeftButton, Qt::LeftButton, modifiers, false};

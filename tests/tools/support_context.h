@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,17 @@ public:
     // The pieces of a hand-drawn trace, by index, and the screen pixels per drawing unit.
     std::map<std::size_t, QPainterPath> trace;
     double scale = 1.0;
+    // The text editors opened, in order; the user types into the last one with `type_text`.
+    struct TextEditor {
+        QPointF position;
+        double height = 0;
+        std::function<void(const QString&)> commit;
+        std::function<void()> cancel;
+        bool open = true;
+    };
+    std::vector<TextEditor> editors;
+    // Validates the open editor with `text`; false when none is open.
+    bool type_text(const QString& text);
 
     void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
     void message(const QString& text) override { messages << text; }
@@ -72,6 +84,8 @@ public:
     void show_ghost(const std::vector<dxf::Entity*>& entities) override;
     void place_ghost(const QTransform& placement) override { ghost_placement = placement; }
     void clear_ghost() override { ghost.reset(); }
+    std::function<void()> open_text_editor(QPointF position, double height, std::function<void(const QString&)> commit,
+                                           std::function<void()> cancel) override;
 };
 
 ToolEvent press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -5,6 +5,7 @@
 #include "view/canvas.h"
 #include "view/inplace_text.h"
 #include "view/theme.h"
+#include "tools/text_tools.h"
 
 #include "dxf/entities.h"
 
@@ -196,6 +197,63 @@ private slots:
         QCOMPARE(doc.history().undo_stack.size(), std::size_t(1));
         QVERIFY(doc.history().undo());
         QCOMPARE(QString::fromStdString(std::get<std::string>(*dxf::get_attribute(*text, "text"))), QString("Plan"));
+    }
+
+    // The text tool types on the drawing: a click opens the editor there, Return makes the text,
+    // Shift+Return a second line and so an MTEXT, which a double click then edits where it shows
+    // its first line; Escape abandons without leaving the tool.
+    void the_text_tool_types_on_the_drawing()
+    {
+        Document doc;
+        auto c = shown_canvas(doc);
+        QVERIFY(QTest::qWaitForWindowActive(c.get()));
+        c->fitInView(QRectF(0, 0, 100, 100), Qt::KeepAspectRatio);
+        TextTool tool(c.get());
+        c->set_tool(&tool);
+        tool.activate();
+        auto click = [&c](QPointF at) {
+            const QPoint pixel = c->viewportTransform().map(at).toPoint();
+            QTest::mouseMove(c->viewport(), pixel);
+            QTest::mouseClick(c->viewport(), Qt::LeftButton, Qt::NoModifier, pixel);
+        };
+        click({20, 60});
+        QVERIFY(tool.editing());
+        auto* editor = dynamic_cast<InPlaceTextEditor*>(c->scene->focusItem());
+        QVERIFY(editor);
+        const QPointF baseline = editor->mapToScene(QPointF(0, QFontMetricsF(editor->font()).ascent()));
+        QVERIFY(c->current_snap_pos && QLineF(baseline, *c->current_snap_pos).length() < 1e-9);
+        QTest::keyClicks(c.get(), "Titre");
+        QTest::keyClick(c.get(), Qt::Key_Return);
+        QVERIFY(!tool.editing());
+        QCOMPARE(doc.history().undo_label(), QString("Texte"));
+
+        click({20, 40});
+        QTest::keyClicks(c.get(), "Note");
+        QTest::keyClick(c.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(c.get(), "suite");
+        QTest::keyClick(c.get(), Qt::Key_Return);
+        dxf::Entity* note = nullptr;
+        for (dxf::Entity* e : doc.modelspace().entities())
+            if (e->type() == "MTEXT") note = e;
+        QVERIFY(note);
+        QCOMPARE(QString::fromStdString(dxf::mtext_plain_text(*note)), QString("Note\nsuite"));
+        const QPointF first_line = c->current_snap_pos.value_or(QPointF());
+
+        QVERIFY(c->edit_entity(note));
+        const QPointF shown = c->inplace_editor->mapToScene(QPointF(0, QFontMetricsF(c->inplace_editor->font()).ascent()));
+        QVERIFY(QLineF(shown, first_line).length() < 1e-6);
+        QTest::keyClicks(c.get(), " !");
+        QTest::keyClick(c.get(), Qt::Key_Return);
+        QCOMPARE(QString::fromStdString(dxf::mtext_plain_text(*note)), QString("Note\nsuite !"));
+        QVERIFY(doc.history().undo());
+        QCOMPARE(QString::fromStdString(dxf::mtext_plain_text(*note)), QString("Note\nsuite"));
+
+        click({60, 20});
+        QTest::keyClicks(c.get(), "abandon");
+        QTest::keyClick(c.get(), Qt::Key_Escape);
+        QVERIFY(!tool.editing());
+        QCOMPARE(c->current_tool, &tool);
+        c->set_tool(nullptr);
     }
 
     void an_unchanged_or_abandoned_edit_records_nothing()
