@@ -1,5 +1,7 @@
 #include "region_outlines.h"
 
+#include "document.h"
+
 #include "dxf/drawing.h"
 #include "dxf/entity.h"
 #include "dxf/operations.h"
@@ -100,6 +102,31 @@ std::vector<BoundaryPiece> boundary_pieces(const dxf::Entity& e)
     std::vector<BoundaryPiece> out;
     visit(e, QTransform(), 0, [&](const BoundaryPiece& p) { out.push_back(p); });
     return out;
+}
+
+BoundaryOutlineCache::BoundaryOutlineCache(Document* document) : document_(document)
+{
+    const auto entity = [this](dxf::Entity* e) { on_entity(e); };
+    const auto all = [this] { stale_ = true; };
+    QObject::connect(document, &Document::entity_added, &listener_, entity);
+    QObject::connect(document, &Document::entity_removed, &listener_, entity);
+    QObject::connect(document, &Document::entity_modified, &listener_, entity);
+    QObject::connect(document, &Document::layers_changed, &listener_, all);
+    QObject::connect(document, &Document::document_loaded, &listener_, all);
+}
+
+void BoundaryOutlineCache::on_entity(const dxf::Entity* e)
+{
+    if (e && bounds_areas(*e)) stale_ = true;
+}
+
+const std::vector<BoundaryOutline>& BoundaryOutlineCache::outlines()
+{
+    if (stale_) {
+        outlines_ = boundary_outlines(document_->modelspace());
+        stale_ = false;
+    }
+    return outlines_;
 }
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 
 #include "geometry.h"
 
+#include <QObject>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -16,6 +17,8 @@ class Layout;
 }  // namespace dxf
 
 namespace korvel {
+
+class Document;
 
 // A straight or circular piece of a boundary, or a chord of a flattened curve (an ellipse, a
 // spline), which no exact geometry follows.
@@ -37,5 +40,22 @@ bool bounds_areas(const dxf::Entity& e);
 std::vector<BoundaryOutline> boundary_outlines(const dxf::Layout& space);
 // The pieces of one such entity (block content placed), in drawing coordinates.
 std::vector<BoundaryPiece> boundary_pieces(const dxf::Entity& e);
+
+// The outlines of a document's model space, read again only when an entity that can bound an
+// area or a layer changed: the hatches a tool adds one after the other leave them as they are, so
+// a click does not read a large drawing again.
+class BoundaryOutlineCache {
+public:
+    explicit BoundaryOutlineCache(Document* document);
+    const std::vector<BoundaryOutline>& outlines();
+
+private:
+    void on_entity(const dxf::Entity* e);
+
+    Document* document_;
+    QObject listener_;
+    std::vector<BoundaryOutline> outlines_;
+    bool stale_ = true;
+};
 
 }  // namespace korvel

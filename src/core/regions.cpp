@@ -2,8 +2,7 @@
 
 #include "freehand.h"
 
-#include <QImage>
-#include <QPainter>
+#include <QLineF>
 
 #include <algorithm>
 #include <array>
@@ -26,35 +25,126 @@ PixelMapping pixel_mapping(const QRectF& bounds, int longest)
     return m;
 }
 
+namespace {
+
+// The free mask being drawn: one byte per pixel, cleared under the outlines.
+class Mask {
+public:
+    explicit Mask(const PixelMapping& m) : m_(m), free_(static_cast<std::size_t>(m.columns) * m.rows, 1) {}
+
+    QPointF pixel(QPointF p) const { return m_.to_pixel(p); }
+
+    // A line one pixel wide, each step to one of the eight neighbours, so that a four-connected
+    // fill never crosses it.
+    void line(QPointF a, QPointF b)
+    {
+        if (!clip(a, b)) return;
+        // Bresenham between the end pixels: steps in floating point would skip a pixel where
+        // they fall a hair either side of a whole number.
+        int c = static_cast<int>(std::floor(a.x())), r = static_cast<int>(std::floor(a.y()));
+        const int c1 = static_cast<int>(std::floor(b.x())), r1 = static_cast<int>(std::floor(b.y()));
+        const int dc = std::abs(c1 - c), dr = -std::abs(r1 - r);
+        const int sc = c < c1 ? 1 : -1, sr = r < r1 ? 1 : -1;
+        int error = dc + dr;
+        for (;;) {
+            set(c, r);
+            if (c == c1 && r == r1) break;
+            const int twice = 2 * error;
+            if (twice >= dr) {
+                error += dr;
+                c += sc;
+            }
+            if (twice <= dc) {
+                error += dc;
+                r += sr;
+            }
+        }
+    }
+
+    // A cubic curve in chords a fraction of a pixel from it.
+    void curve(QPointF p0, QPointF c1, QPointF c2, QPointF p3)
+    {
+        const double hull = QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p3).length();
+        const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(2 * hull))), 1, 512);
+        QPointF previous = p0;
+        for (int i = 1; i <= n; ++i) {
+            const double t = static_cast<double>(i) / n, u = 1 - t;
+            const QPointF p = u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+            line(previous, p);
+            previous = p;
+        }
+    }
+
+    std::vector<std::uint8_t> take() { return std::move(free_); }
+
+private:
+    void set(int c, int r)
+    {
+        if (c >= 0 && r >= 0 && c < m_.columns && r < m_.rows) free_[static_cast<std::size_t>(r) * m_.columns + c] = 0;
+    }
+
+    // Liang-Barsky onto the image: parts outside cost nothing.
+    bool clip(QPointF& a, QPointF& b) const
+    {
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        double t0 = 0, t1 = 1;
+        const auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!edge(-dx, a.x()) || !edge(dx, m_.columns - a.x()) || !edge(-dy, a.y()) || !edge(dy, m_.rows - a.y()))
+            return false;
+        const QPointF from = a;
+        a = from + t0 * QPointF(dx, dy);
+        b = from + t1 * QPointF(dx, dy);
+        return true;
+    }
+
+    const PixelMapping& m_;
+    std::vector<std::uint8_t> free_;
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> rasterise(const std::vector<QPainterPath>& paths, const PixelMapping& mapping)
 {
-    QImage image(mapping.columns, mapping.rows, QImage::Format_Grayscale8);
-    image.fill(255);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(Qt::black, 1);
-        pen.setCosmetic(true);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        QTransform t;
-        t.translate(MARGIN, MARGIN);
-        t.scale(mapping.scale, mapping.scale);
-        t.translate(-mapping.origin.x(), -mapping.origin.y());
-        painter.setTransform(t);
-        // Paths far outside the image cost their clipping for nothing.
-        const QRectF seen = t.inverted().mapRect(QRectF(0, 0, mapping.columns, mapping.rows));
-        const double pixel = mapping.pixel_size();
-        for (const QPainterPath& path : paths)
-            if (path.controlPointRect().adjusted(-pixel, -pixel, pixel, pixel).intersects(seen)) painter.drawPath(path);
+    Mask mask(mapping);
+    const double pixel = mapping.pixel_size();
+    const QRectF seen = QRectF(mapping.to_drawing({0, 0}), mapping.to_drawing(QPointF(mapping.columns, mapping.rows)))
+                            .adjusted(-pixel, -pixel, pixel, pixel);
+    for (const QPainterPath& path : paths) {
+        const QRectF box = path.controlPointRect();
+        if (box.right() < seen.left() || box.left() > seen.right() || box.bottom() < seen.top() ||
+            box.top() > seen.bottom())
+            continue;
+        QPointF at;
+        for (int i = 0, n = path.elementCount(); i < n; ++i) {
+            const QPainterPath::Element& e = path.elementAt(i);
+            const QPointF p = mask.pixel(e);
+            if (e.isMoveTo()) {
+                at = p;
+            } else if (e.isLineTo()) {
+                mask.line(at, p);
+                at = p;
+            } else if (e.isCurveTo() && i + 2 < n) {
+                const QPointF c2 = mask.pixel(path.elementAt(i + 1)), end = mask.pixel(path.elementAt(i + 2));
+                mask.curve(at, p, c2, end);
+                at = end;
+                i += 2;
+            }
+        }
+        // A path smaller than a pixel is a dot.
+        if (path.elementCount() == 1) mask.line(at, at);
     }
-    std::vector<std::uint8_t> free(static_cast<std::size_t>(mapping.columns) * mapping.rows);
-    for (int r = 0; r < mapping.rows; ++r) {
-        const uchar* line = image.constScanLine(r);
-        std::uint8_t* out = free.data() + static_cast<std::size_t>(r) * mapping.columns;
-        for (int c = 0; c < mapping.columns; ++c) out[c] = line[c] > 128;
-    }
-    return free;
+    return mask.take();
 }
 
 Fill flood_fill(const std::vector<std::uint8_t>& free, int columns, int rows, int seed_column, int seed_row)

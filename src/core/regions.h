@@ -47,8 +47,9 @@ struct PixelMapping {
 // The image for `bounds` with `longest` pixels along its longer side (and MARGIN around).
 PixelMapping pixel_mapping(const QRectF& bounds, int longest);
 
-// The free mask of the outlines drawn through the mapping (1-pixel pen, no antialiasing, never
-// a fill): rows × columns bytes, 1 where nothing is drawn.
+// The free mask of the outlines drawn through the mapping, one pixel wide, never filled: rows ×
+// columns bytes, 1 where nothing is drawn. Drawn directly into the mask, without a painter: the
+// whole drawing's image takes tens of thousands of paths.
 std::vector<std::uint8_t> rasterise(const std::vector<QPainterPath>& paths, const PixelMapping& mapping);
 
 // A horizontal run of filled pixels, both ends included.

@@ -151,15 +151,19 @@ void HatchTool::activate()
     const double setting = settings::get_real("draw/hatch_scale");
     scale_computed = setting > 0;
     if (scale_computed) scale = setting;
+    outlines_ = std::make_unique<BoundaryOutlineCache>(document);
+    outlines_->outlines();
     context->set_cursor(Qt::PointingHandCursor);
     message(QStringLiteral("Hachure (%1) : cliquez à l'intérieur d'une zone fermée.").arg(pattern));
 }
 
+void HatchTool::deactivate() { outlines_.reset(); }
+
 void HatchTool::mousePressEvent(const ToolEvent& event)
 {
     if (event.button != Qt::LeftButton) return;
-    const auto found =
-        find_hatch_area(boundary_outlines(document->modelspace()), event.raw, context->visible_area());
+    if (!outlines_) outlines_ = std::make_unique<BoundaryOutlineCache>(document);
+    const auto found = find_hatch_area(outlines_->outlines(), event.raw, context->visible_area());
     if (const auto* refusal = std::get_if<AreaRefusal>(&found)) {
         switch (*refusal) {
         case AreaRefusal::Outside:

@@ -11,6 +11,7 @@
 
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -60,10 +61,14 @@ public:
     bool scale_computed = false;
 
     void activate() override;
+    void deactivate() override;
     void mousePressEvent(const ToolEvent& event) override;
 
 private:
     void create(const HatchArea& area);
+
+    // Read when the tool is chosen, kept while it is active.
+    std::unique_ptr<BoundaryOutlineCache> outlines_;
 };
 
 }  // namespace korvel
