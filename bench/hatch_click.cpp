@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int RUNS = 5;
+constexpr int RUNS = 9;
 
 double median_ms(const std::function<void()>& work)
 {
@@ -60,14 +60,15 @@ void stages(const korvel::Document& doc, QPointF point, const QRectF& visible)
     const auto pass = [&](const QRectF& bounds, int longest) {
         const region::PixelMapping map = region::pixel_mapping(bounds, longest);
         std::vector<std::uint8_t> free;
-        t_raster += median_ms([&] { free = region::rasterise(paths, map); });
+        const double raster = median_ms([&] { free = region::rasterise(paths, map); });
+        t_raster += raster;
         const QPointF seed = map.to_pixel(point);
         region::Fill fill;
         t_fill += median_ms([&] { fill = region::flood_fill(free, map.columns, map.rows, int(seed.x()), int(seed.y())); });
         std::vector<std::vector<QPointF>> traced;
         t_trace += median_ms([&] { traced = region::trace_outlines(fill.spans, map.columns, map.rows); });
-        std::printf("  image %d × %d : %zu pixels remplis, bord %s, %zu contours\n", map.columns, map.rows,
-                    fill.pixels, fill.border ? "atteint" : "non", traced.size());
+        std::printf("  image %d × %d (%.1f ms) : %zu pixels remplis, bord %s, %zu contours\n", map.columns, map.rows,
+                    raster, fill.pixels, fill.border ? "atteint" : "non", traced.size());
         return region::search_region(paths, point, bounds, longest);
     };
     region::Search found = pass(whole, region::COARSE_PIXELS);
@@ -83,14 +84,16 @@ void stages(const korvel::Document& doc, QPointF point, const QRectF& visible)
 
     std::size_t fitted = 0;
     const double t_fit = median_ms([&] {
-        const QRectF near = *region::region_bounds(*found.contours);
+        const double tolerance = FIT_PIXELS * found.mapping.pixel_size();
+        const QRectF near = region::region_bounds(*found.contours)->adjusted(-tolerance, -tolerance, tolerance, tolerance);
         std::vector<BoundaryPiece> pieces;
         for (const BoundaryOutline& o : outlines)
-            if (o.box.intersects(near.adjusted(-1, -1, 1, 1)))
+            if (o.box.left() <= near.right() && near.left() <= o.box.right() && o.box.top() <= near.bottom() &&
+                near.top() <= o.box.bottom())
                 for (const BoundaryPiece& p : boundary_pieces(*o.entity)) pieces.push_back(p);
         fitted = 0;
         for (const region::Contour& c : *found.contours)
-            fitted += region::fit_contour(c, pieces, FIT_PIXELS * found.mapping.pixel_size()).has_value();
+            fitted += region::fit_contour(c, pieces, tolerance).has_value();
     });
     const double total = t_outlines + t_raster + t_fill + t_trace + t_fit;
     std::printf("  étapes (somme %.1f ms) : contours des entités %.1f ms (%.0f %%), image %.1f ms (%.0f %%), "
@@ -155,10 +158,13 @@ int main(int argc, char** argv)
 
     korvel::HatchTool tool(&canvas);
     canvas.set_tool(&tool);
+    QElapsedTimer activation;
+    activation.start();
     tool.activate();
+    std::printf("choix de l'outil (lecture des contours) : %.1f ms\n", double(activation.nsecsElapsed()) / 1e6);
     std::printf("%zu entités, vue de travail de %.0f × %.0f unités, clic en (%.1f, %.1f)\n",
                 doc.modelspace().entities().size(), size.width(), size.height(), point.x(), point.y());
-    std::vector<double> clicks, searches, paints;
+    std::vector<double> clicks, searches, paints, cpu;
     QElapsedTimer t;
     for (int i = 0; i < RUNS; ++i) {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(pixel), canvas.viewport()->mapToGlobal(QPointF(pixel)),
@@ -167,11 +173,13 @@ int main(int argc, char** argv)
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         const std::size_t before = doc.modelspace().entities().size();
         t.start();
+        const double cpu_start = bench::cpu_s();
         QCoreApplication::sendEvent(canvas.viewport(), &press);
         QCoreApplication::sendEvent(canvas.viewport(), &release);
         searches.push_back(double(t.nsecsElapsed()) / 1e6);
         paints.push_back(1e3 * bench::paint(canvas, image));
         clicks.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(1e3 * (bench::cpu_s() - cpu_start));
         if (doc.modelspace().entities().size() != before + 1) {
             std::printf("aucune hachure créée\n");
             return 1;
@@ -182,18 +190,21 @@ int main(int argc, char** argv)
     std::sort(clicks.begin(), clicks.end());
     std::sort(searches.begin(), searches.end());
     std::sort(paints.begin(), paints.end());
+    std::sort(cpu.begin(), cpu.end());
     QElapsedTimer alone;
     alone.start();
-    (void)korvel::find_hatch_area(korvel::boundary_outlines(doc.modelspace()), point, canvas.visible_area());
-    std::printf("recherche seule %.1f ms ; clic et création %.1f ms, image %.1f ms\n", double(alone.nsecsElapsed()) / 1e6,
+    (void)korvel::find_hatch_area(korvel::make_boundaries(korvel::boundary_outlines(doc.modelspace())), point,
+                                  canvas.visible_area());
+    std::printf("recherche seule, contours et image du dessin entier compris %.1f ms ; clic et création %.1f ms, image %.1f ms\n", double(alone.nsecsElapsed()) / 1e6,
                 searches[RUNS / 2], paints[RUNS / 2]);
-    const auto found = korvel::find_hatch_area(korvel::boundary_outlines(doc.modelspace()), point,
-                                               canvas.visible_area());
+    const auto found = korvel::find_hatch_area(korvel::make_boundaries(korvel::boundary_outlines(doc.modelspace())),
+                                               point, canvas.visible_area());
     if (const auto* area = std::get_if<korvel::HatchArea>(&found))
         std::printf("zone de %.0f unités, %zu contours dont %zu ajustés, %s\n", area->size, area->contours.size(),
                     area->fitted, area->refined ? "affinée" : "non affinée");
-    std::printf("clic jusqu'à la hachure à l'écran : médiane %.1f ms (min %.1f, max %.1f, %d essais)\n",
-                clicks[clicks.size() / 2], clicks.front(), clicks.back(), RUNS);
+    std::printf("clic jusqu'à la hachure à l'écran : médiane %.1f ms (min %.1f, max %.1f, %d essais), "
+                "temps processeur médian %.1f ms\n",
+                clicks[clicks.size() / 2], clicks.front(), clicks.back(), RUNS, cpu[RUNS / 2]);
     stages(doc, point, *canvas.visible_area());
 
     for (const auto& [pillars, label] : {std::pair{0, "salle vide"}, std::pair{40, "1600 poteaux"}}) {

@@ -47,6 +47,8 @@ std::vector<BoundaryPiece> boundary_pieces(const dxf::Entity& e);
 class BoundaryOutlineCache {
 public:
     explicit BoundaryOutlineCache(Document* document);
+    // The outlines must be read again before use.
+    bool stale() const { return stale_; }
     const std::vector<BoundaryOutline>& outlines();
 
 private:

@@ -315,20 +315,33 @@ std::optional<std::pair<int, int>> seed_pixel(const std::vector<std::uint8_t>& f
 
 Search search_region(const std::vector<QPainterPath>& paths, QPointF point, const QRectF& bounds, int longest)
 {
+    Search refused;
+    refused.failure = Failure::NoSearch;
+    if (paths.empty() || bounds.isEmpty()) return refused;
+    const PixelMapping mapping = pixel_mapping(bounds, longest);
+    if (static_cast<std::size_t>(mapping.columns) * static_cast<std::size_t>(mapping.rows) > PIXEL_BUDGET)
+        return refused;
+    const QPointF at = mapping.to_pixel(point);
+    if (!(at.x() >= 0 && at.y() >= 0 && at.x() < mapping.columns && at.y() < mapping.rows)) {
+        Search outside;
+        outside.failure = Failure::Outside;
+        outside.mapping = mapping;
+        return outside;
+    }
+    return search_mask(rasterise(paths, mapping), mapping, point);
+}
+
+Search search_mask(const std::vector<std::uint8_t>& free, const PixelMapping& mapping, QPointF point)
+{
     Search search;
+    search.mapping = mapping;
     const auto fail = [&](Failure why) {
         search.failure = why;
         return search;
     };
-    if (paths.empty() || bounds.isEmpty()) return fail(Failure::NoSearch);
-    search.mapping = pixel_mapping(bounds, longest);
-    const PixelMapping& mapping = search.mapping;
-    if (static_cast<std::size_t>(mapping.columns) * static_cast<std::size_t>(mapping.rows) > PIXEL_BUDGET)
-        return fail(Failure::NoSearch);
     const QPointF at = mapping.to_pixel(point);
     if (!(at.x() >= 0 && at.y() >= 0 && at.x() < mapping.columns && at.y() < mapping.rows))
         return fail(Failure::Outside);
-    const std::vector<std::uint8_t> free = rasterise(paths, mapping);
     const auto seed = seed_pixel(free, mapping, point);
     if (!seed) return fail(Failure::NoSeed);
     search.seed_moved = *seed != std::pair{static_cast<int>(at.y()), static_cast<int>(at.x())};

@@ -96,6 +96,10 @@ struct Search {
 Search search_region(const std::vector<QPainterPath>& paths, QPointF point, const QRectF& bounds,
                      int longest = FINE_PIXELS);
 
+// The same search in a free mask already drawn through `mapping` (an image kept for several
+// searches).
+Search search_mask(const std::vector<std::uint8_t>& free, const PixelMapping& mapping, QPointF point);
+
 // The contours of the closed area around `point` within `bounds` (drawing coordinates), outer
 // boundary first, then the islands left inside it, largest first; none when there is no closed
 // area there or the search cannot be made (no path, empty bounds, image over budget, point

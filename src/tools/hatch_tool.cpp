@@ -28,6 +28,13 @@ QRectF enlarged(const QRectF& r, double share)
 
 double larger_side(const QRectF& r) { return std::max(r.width(), r.height()); }
 
+// Boxes that touch overlap: a horizontal line has a box of no height, which QRectF never finds
+// intersecting anything.
+bool overlap(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
 // The smallest closed entity around the point: a circle or a block reference as drawn, another
 // curve or polyline when its ends nearly meet (a hand-drawn trace that comes back to its start).
 std::optional<region::Contour> exact_boundary(const std::vector<BoundaryOutline>& outlines, QPointF point)
@@ -35,7 +42,7 @@ std::optional<region::Contour> exact_boundary(const std::vector<BoundaryOutline>
     std::optional<QPainterPath> best;
     double best_area = std::numeric_limits<double>::infinity();
     for (const BoundaryOutline& o : outlines) {
-        if (!o.box.contains(point)) continue;
+        if (!overlap(o.box, QRectF(point, point))) continue;
         QPainterPath path = o.path;
         const EntityKind kind = kind_of(*o.entity);
         if (kind == EntityKind::Line) continue;
@@ -69,7 +76,7 @@ std::vector<BoundaryPiece> pieces_near(const std::vector<BoundaryOutline>& outli
 {
     std::vector<BoundaryPiece> pieces;
     for (const BoundaryOutline& o : outlines)
-        if (o.box.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).intersects(area))
+        if (overlap(o.box, area))
             for (const BoundaryPiece& p : boundary_pieces(*o.entity)) pieces.push_back(p);
     return pieces;
 }
@@ -97,21 +104,30 @@ HatchArea fitted(const std::vector<region::Contour>& contours, const std::vector
 
 }  // namespace
 
-std::variant<HatchArea, AreaRefusal> find_hatch_area(const std::vector<BoundaryOutline>& outlines, QPointF point,
+Boundaries make_boundaries(std::vector<BoundaryOutline> outlines)
+{
+    Boundaries b;
+    b.outlines = std::move(outlines);
+    b.paths.reserve(b.outlines.size());
+    for (const BoundaryOutline& o : b.outlines) {
+        b.paths.push_back(o.path);
+        b.whole = b.whole.isNull() ? o.box : b.whole.united(o.box);
+    }
+    if (b.outlines.empty()) return b;
+    b.whole = enlarged(b.whole, WHOLE_MARGIN);
+    b.whole_mapping = region::pixel_mapping(b.whole, region::COARSE_PIXELS);
+    b.whole_free = region::rasterise(b.paths, b.whole_mapping);
+    return b;
+}
+
+std::variant<HatchArea, AreaRefusal> find_hatch_area(const Boundaries& boundaries, QPointF point,
                                                      const std::optional<QRectF>& visible)
 {
-    if (outlines.empty()) return AreaRefusal::Outside;
-    std::vector<QPainterPath> paths;
-    paths.reserve(outlines.size());
-    QRectF whole;
-    for (const BoundaryOutline& o : outlines) {
-        paths.push_back(o.path);
-        whole = whole.isNull() ? o.box : whole.united(o.box);
-    }
-    whole = enlarged(whole, WHOLE_MARGIN);
-    if (!whole.contains(point)) return AreaRefusal::Outside;
+    const std::vector<BoundaryOutline>& outlines = boundaries.outlines;
+    const std::vector<QPainterPath>& paths = boundaries.paths;
+    if (outlines.empty() || !boundaries.whole.contains(point)) return AreaRefusal::Outside;
 
-    region::Search found = region::search_region(paths, point, whole, region::COARSE_PIXELS);
+    region::Search found = region::search_mask(boundaries.whole_free, boundaries.whole_mapping, point);
     AreaPass pass = AreaPass::Whole;
     bool too_small = below_resolution(found);
     if (!found.contours && visible && !visible->isEmpty()) {
@@ -152,18 +168,29 @@ void HatchTool::activate()
     scale_computed = setting > 0;
     if (scale_computed) scale = setting;
     outlines_ = std::make_unique<BoundaryOutlineCache>(document);
-    outlines_->outlines();
+    boundaries_.reset();
+    boundaries();
     context->set_cursor(Qt::PointingHandCursor);
     message(QStringLiteral("Hachure (%1) : cliquez à l'intérieur d'une zone fermée.").arg(pattern));
 }
 
-void HatchTool::deactivate() { outlines_.reset(); }
+void HatchTool::deactivate()
+{
+    outlines_.reset();
+    boundaries_.reset();
+}
+
+const Boundaries& HatchTool::boundaries()
+{
+    if (!outlines_) outlines_ = std::make_unique<BoundaryOutlineCache>(document);
+    if (!boundaries_ || outlines_->stale()) boundaries_ = make_boundaries(outlines_->outlines());
+    return *boundaries_;
+}
 
 void HatchTool::mousePressEvent(const ToolEvent& event)
 {
     if (event.button != Qt::LeftButton) return;
-    if (!outlines_) outlines_ = std::make_unique<BoundaryOutlineCache>(document);
-    const auto found = find_hatch_area(outlines_->outlines(), event.raw, context->visible_area());
+    const auto found = find_hatch_area(boundaries(), event.raw, context->visible_area());
     if (const auto* refusal = std::get_if<AreaRefusal>(&found)) {
         switch (*refusal) {
         case AreaRefusal::Outside:

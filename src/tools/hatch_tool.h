@@ -47,8 +47,20 @@ inline constexpr double CLOSING_SHARE = 0.02;
 // are fitted onto (the traced outline lies up to a pixel inside, its simplification 1.2 more).
 inline constexpr double FIT_PIXELS = 2.5;
 
-// The area around `point` among the outlines; `visible` is the rectangle the view shows.
-std::variant<HatchArea, AreaRefusal> find_hatch_area(const std::vector<BoundaryOutline>& outlines, QPointF point,
+// What the hatch tool searches in, made once for all the clicks until the drawing's outlines
+// change: above all the whole drawing's image, which draws every outline.
+struct Boundaries {
+    std::vector<BoundaryOutline> outlines;
+    std::vector<QPainterPath> paths;
+    // The outlines' extent with its margin, and its image.
+    QRectF whole;
+    region::PixelMapping whole_mapping;
+    std::vector<std::uint8_t> whole_free;
+};
+Boundaries make_boundaries(std::vector<BoundaryOutline> outlines);
+
+// The area around `point` among the boundaries; `visible` is the rectangle the view shows.
+std::variant<HatchArea, AreaRefusal> find_hatch_area(const Boundaries& boundaries, QPointF point,
                                                      const std::optional<QRectF>& visible);
 
 class HatchTool : public BaseTool {
@@ -67,8 +79,11 @@ public:
 private:
     void create(const HatchArea& area);
 
+    const Boundaries& boundaries();
+
     // Read when the tool is chosen, kept while it is active.
     std::unique_ptr<BoundaryOutlineCache> outlines_;
+    std::optional<Boundaries> boundaries_;
 };
 
 }  // namespace korvel

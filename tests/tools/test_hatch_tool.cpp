@@ -63,7 +63,7 @@ class TestHatchTool : public QObject {
     std::vector<const dxf::Entity*> hatches() const { return entities_of(*doc, "HATCH"); }
     std::variant<HatchArea, AreaRefusal> search(QPointF at) const
     {
-        return find_hatch_area(boundary_outlines(doc->modelspace()), at, context->visible);
+        return find_hatch_area(make_boundaries(boundary_outlines(doc->modelspace())), at, context->visible);
     }
 
 private slots:
