@@ -20,6 +20,11 @@ namespace korvel {
 
 namespace {
 
+// The standard patterns are defined in inches (ANSI31's lines 0.125 apart): a fiftieth of the
+// area's size in those units gives about sixteen lines across it, where a fiftieth in drawing
+// units would crowd four hundred into a blur.
+constexpr double PATTERN_UNIT = 25.4;
+
 QRectF enlarged(const QRectF& r, double share)
 {
     const double m = std::max(r.width(), r.height()) * share;
@@ -217,7 +222,7 @@ void HatchTool::create(const HatchArea& area)
         return;
     }
     if (!scale_computed) {
-        scale = std::max(0.01, area.size / 50);
+        scale = std::max(0.01, area.size / 50 * PATTERN_UNIT);
         scale_computed = true;
         message(QStringLiteral("Échelle automatique de hachure : %1").arg(scale, 0, 'f', 2));
     }

@@ -84,11 +84,11 @@ private slots:
         QCOMPARE(context->messages.last(), QString("Hachure (ANSI31) : cliquez à l'intérieur d'une zone fermée."));
         tool.mousePressEvent(press({5, 5}));
         QCOMPARE(hatches().size(), std::size_t(1));
-        QCOMPARE(context->messages.mid(1), QStringList({"Échelle automatique de hachure : 0.40", "Hachure ANSI31 créée."}));
+        QCOMPARE(context->messages.mid(1), QStringList({"Échelle automatique de hachure : 10.16", "Hachure ANSI31 créée."}));
         QCOMPARE(context->history.undo_label(), QString("Hachure"));
         const dxf::HatchData data = dxf::hatch_data(*hatches().front());
         QCOMPARE(data.pattern_name, std::string("ANSI31"));
-        QCOMPARE(data.pattern_scale, 0.4);
+        QCOMPARE(data.pattern_scale, 20 / 50.0 * 25.4);
         QCOMPARE(data.style, 0);
         QCOMPARE(hatches().front()->color(), 256);
         QCOMPARE(data.paths.size(), std::size_t(1));
@@ -255,7 +255,7 @@ private slots:
         tool.mousePressEvent(press({50, 50}));
         tool.mousePressEvent(press({205, 5}));
         QCOMPARE(context->messages.filter("Échelle automatique").size(), 2);
-        QCOMPARE(dxf::hatch_data(*hatches().back()).pattern_scale, 2.0);
+        QCOMPARE(dxf::hatch_data(*hatches().back()).pattern_scale, 100 / 50.0 * 25.4);
         QCOMPARE(dxf::hatch_data(*hatches().back()).pattern_name, std::string("ANSI31"));
     }
 
