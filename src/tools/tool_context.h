@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -112,6 +113,10 @@ public:
     {
         return {};
     }
+    // The part of the drawing the view shows; none without a view.
+    virtual std::optional<QRectF> visible_area() const { return std::nullopt; }
+    // The rectangle that page setup and export print, shown on the view; none clears it.
+    virtual void set_print_area(std::optional<QRectF>) {}
 
     // The image traced over, held by the view. A context without a view has none.
     virtual bool underlay_loaded() const { return false; }

@@ -5,9 +5,11 @@
 #include "tools/dimension_tools.h"
 #include "tools/draw_tools.h"
 #include "tools/freehand_tool.h"
+#include "tools/hatch_tool.h"
 #include "tools/insert_tool.h"
 #include "tools/measure_tool.h"
 #include "tools/modify_tools.h"
+#include "tools/print_area_tool.h"
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
 #include "tools/text_tools.h"
@@ -40,7 +42,8 @@ constexpr ToolInfo TOOLS[] = {
      make_tool<EllipseTool>},
     {"spline", "Courbe", {}, "spline", "SPL COURBE", "Courbe", F::drawing, M::drawing, make_tool<SplineTool>},
     {"point", "Point", {}, "point", "PT POINT", "Point", F::drawing, M::drawing, make_tool<PointTool>},
-    {"hatch", "Hachures", {}, "hatch", "H HATCH HACHURE", "Hachures", F::drawing, M::drawing},
+    {"hatch", "Hachures", {}, "hatch", "H HATCH HACHURE", "Hachures", F::drawing, M::drawing,
+     make_tool<HatchTool>},
     {"shape", "Formes prédéfinies", {}, "shape_rectangle", "SH FORME", "Formes prédéfinies", F::shapes, M::none},
     {"move", "Déplacer (sélection)", {}, "move", "M MOVE DEPLACER", "Déplacer", F::modification, M::modification,
      make_tool<MoveTool>},
@@ -68,7 +71,8 @@ constexpr ToolInfo TOOLS[] = {
     {"insert_block", "Insérer un bloc", {}, "block", "IB BLOC", "Insérer un bloc", F::measure_and_blocks, M::none,
      make_tool<InsertBlockTool>},
     // Started from the File menu and the Insert menu; neither has a button.
-    {"print_area", "Définir la zone d'impression", {}, {}, "PA", "Zone d'impression", F::none, M::none},
+    {"print_area", "Définir la zone d'impression", {}, {}, "PA", "Zone d'impression", F::none, M::none,
+     make_tool<PrintAreaTool>},
     {"calibrate_image", "Caler l'image de fond", {}, {}, {}, {}, F::none, M::none, make_tool<CalibrateImageTool>},
 };
 

@@ -97,7 +97,8 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
     if (has_tool("hatch"))
         text += QString::fromUtf8(
             "Les hachures se posent en cliquant à l'intérieur d'une zone fermée, quelles que soient les formes "
-            "qui la délimitent — y compris des courbes qui se croisent sans se toucher bout à bout. Motif et "
+            "qui la délimitent — y compris des courbes qui se croisent sans se toucher bout à bout ; les îlots "
+            "qu'elle contient (un poteau dans une pièce) restent vides. Motif et "
             "échelle se changent ensuite dans le panneau Propriétés, hachure sélectionnée.<br>");
     return text;
 }

@@ -193,7 +193,8 @@ public:
     void set_hovered(dxf::Entity* entity);
     dxf::Entity* hovered_entity() const { return hovered_; }
     // An empty or absent rectangle clears the print area.
-    void set_print_area(std::optional<QRectF> rect);
+    void set_print_area(std::optional<QRectF> rect) override;
+    std::optional<QRectF> visible_area() const override { return mapToScene(viewport()->rect()).boundingRect(); }
     void clear_print_area() { set_print_area(std::nullopt); }
     std::optional<QRectF> print_area_rect;
     QGraphicsRectItem* print_area_item = nullptr;

@@ -3,6 +3,7 @@
 
 #include "entity_items.h"
 #include "entity_layer.h"
+#include "print_area_item.h"
 #include "theme.h"
 
 #include "dxf/entity.h"
@@ -199,11 +200,7 @@ void Canvas::set_print_area(std::optional<QRectF> rect)
     print_area_rect.reset();
     if (!rect || rect->width() == 0 || rect->height() == 0) return;
     print_area_rect = *rect;
-    print_area_item = new QGraphicsRectItem(*rect);
-    QPen pen(theme::color("print_area"), 2, Qt::DashLine);
-    pen.setCosmetic(true);
-    print_area_item->setPen(pen);
-    print_area_item->setZValue(900);
+    print_area_item = new PrintAreaItem(*rect);
     scene->addItem(print_area_item);
 }
 

@@ -50,6 +50,9 @@ public:
     std::vector<TextEditor> editors;
     // Validates the open editor with `text`; false when none is open.
     bool type_text(const QString& text);
+    // The part of the drawing the view shows, and the print area last set (none before).
+    std::optional<QRectF> visible;
+    std::optional<std::optional<QRectF>> print_area;
 
     void add_command(std::unique_ptr<Command> command) override { history.add_command(std::move(command)); }
     void message(const QString& text) override { messages << text; }
@@ -76,6 +79,8 @@ public:
     void set_cursor(Qt::CursorShape) override {}
     void set_rubber_band(RubberBand) override {}
     void set_active_tool(const QString& name) override { requested_tool = name; }
+    std::optional<QRectF> visible_area() const override { return visible; }
+    void set_print_area(std::optional<QRectF> area) override { print_area = area; }
 
     std::vector<dxf::Entity*> selected_entities() const override { return selection; }
     dxf::Entity* entity_under(QPointF point) const override;

@@ -44,7 +44,7 @@ public:
 };
 
 // A main window whose registry holds stand-in tools: `rotate` takes typed values, the others
-// do not; `print_area` stays unregistered.
+// do not; `offset` stays unregistered.
 struct Fixture {
     Fixture()
     {
@@ -133,7 +133,7 @@ private slots:
         QTest::newRow("word") << "abc" << "selection" << unknown("ABC");
         QTest::newRow("lone point") << "." << "selection" << unknown(".");
         QTest::newRow("lone minus") << "-" << "selection" << unknown("-");
-        QTest::newRow("unregistered tool") << "pa" << "selection" << "Outil inconnu : print_area";
+        QTest::newRow("unregistered tool") << "o" << "selection" << "Outil inconnu : offset";
         QTest::newRow("undo, empty") << "u" << "selection" << QString::fromUtf8("Rien à annuler.");
         QTest::newRow("annuler") << "ANNULER" << "selection" << QString::fromUtf8("Rien à annuler.");
         QTest::newRow("redo, empty") << "retablir" << "selection" << QString::fromUtf8("Rien à rétablir.");

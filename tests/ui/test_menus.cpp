@@ -143,7 +143,7 @@ private slots:
             {"Enregistrer sous...", QKeySequence("Ctrl+Shift+S")},
             {"Fichiers récents"},
             {"-"},
-            {"Définir la zone d'impression", none, false, false},
+            {"Définir la zone d'impression", none, false, true},
             {"Effacer la zone d'impression"},
             {"Mise en page et Export...", none, false, false},
             {"Imprimer...", QKeySequence::Print, false, false},
@@ -227,9 +227,11 @@ private slots:
     void disabled_entries_do_nothing_and_live_ones_act()
     {
         MainWindow w;
-        QAction* define = entry(menu(w, "Fichier"), "Définir la zone d'impression");
-        define->trigger();
+        entry(menu(w, "Outils", "Modification"), "Décaler")->trigger();
         QCOMPARE(*w.active_tool, QString("selection"));
+        entry(menu(w, "Fichier"), "Définir la zone d'impression")->trigger();
+        QCOMPARE(*w.active_tool, QString("print_area"));
+        w.set_active_tool("selection");
         w.canvas->set_print_area(QRectF(0, 0, 10, 10));
         entry(menu(w, "Fichier"), "Effacer la zone d'impression")->trigger();
         QVERIFY(!w.canvas->print_area_rect);
@@ -294,8 +296,10 @@ private slots:
                 QCOMPARE(a->isEnabled(), w.tools.count(name) == 1);
             }
         QCOMPARE(count, std::size_t(26));
-        QVERIFY(!hatch->isEnabled());
+        QVERIFY(hatch->isEnabled());
         QCOMPARE(w.tool_actions.at("hatch"), std::vector<QAction*>{hatch});
+        QAction* offset = entry(menu(w, "Outils", "Modification"), "Décaler");
+        QVERIFY(offset && !offset->isEnabled());
 
         w.set_active_tool("line");
         QVERIFY(line->isChecked() && !polyline->isChecked());

@@ -186,7 +186,8 @@ private slots:
         QCOMPARE(help_commands(help), expected);
         QVERIFY(expected.contains("L Ligne"));
         QVERIFY(expected.contains("DL Dessin libre"));
-        QVERIFY(!help.contains("H Hachures"));
+        QVERIFY(help.contains("H Hachures"));
+        QVERIFY(!help.contains(QString::fromUtf8("O Décaler")));
     }
 
     void the_help_of_every_tool()
