@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -125,8 +126,7 @@ PropertyEditor::PropertyEditor(MainWindow* main_window)
     connect(document_, &Document::batch_started, this, [this] { ++batch_depth_; });
     connect(document_, &Document::batch_finished, this, &PropertyEditor::on_batch_finished);
     connect(document_, &Document::document_loaded, this, [this] {
-        shown_.clear();
-        shown_set_.clear();
+        remember({});
         refresh_linetypes();
         refresh_layers();
     });
@@ -155,11 +155,17 @@ dxf::Entity* PropertyEditor::current_entity() const
 
 bool PropertyEditor::row_shown(QWidget* field) const { return !field->isHidden(); }
 
+void PropertyEditor::remember(const std::vector<dxf::Entity*>& entities)
+{
+    shown_ = entity_refs(*document_, entities);
+    shown_sorted_.assign(entities.begin(), entities.end());
+    std::sort(shown_sorted_.begin(), shown_sorted_.end());
+}
+
 void PropertyEditor::set_properties(const std::vector<dxf::Entity*>& entities)
 {
     // Those out of the drawing leave when they are shown.
-    shown_ = entity_refs(*document_, entities);
-    shown_set_ = {entities.begin(), entities.end()};
+    remember(entities);
     show_entities();
 }
 
@@ -167,10 +173,7 @@ void PropertyEditor::show_entities()
 {
     const std::vector<dxf::Entity*> living = entities();
     // Entities that left the drawing leave the panel.
-    if (living.size() != shown_.size()) {
-        shown_ = entity_refs(*document_, living);
-        shown_set_ = {living.begin(), living.end()};
-    }
+    if (living.size() != shown_.size()) remember(living);
     hide_single_rows();
     if (living.empty()) {
         title->setText(TITLE);
@@ -299,7 +302,7 @@ void PropertyEditor::refresh_theme()
 
 void PropertyEditor::on_entity_changed(dxf::Entity* entity)
 {
-    if (!shown_set_.count(entity)) return;
+    if (!std::binary_search(shown_sorted_.begin(), shown_sorted_.end(), entity)) return;
     // A change of many entities is shown once, when it is complete.
     if (batch_depth_ > 0) stale_ = true;
     else show_entities();

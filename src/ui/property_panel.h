@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class QComboBox;
@@ -90,6 +89,7 @@ private:
     // Hands the command to the history; a refusal of the drawing is told, nothing changed.
     void record(std::unique_ptr<Command> command);
 
+    void remember(const std::vector<dxf::Entity*>& entities);
     // An entity signal: a shown entity changed or left the drawing.
     void on_entity_changed(dxf::Entity* entity);
     void on_batch_finished();
@@ -97,7 +97,8 @@ private:
     MainWindow* main_window_;
     Document* document_;
     std::vector<EntityRef> shown_;
-    std::unordered_set<const dxf::Entity*> shown_set_;
+    // The shown entities sorted by address: an entity signal is one binary search.
+    std::vector<const dxf::Entity*> shown_sorted_;
     // The texts the geometric fields were given: a field confirmed unchanged changes nothing.
     std::map<Field, QString> field_texts_;
     int batch_depth_ = 0;
