@@ -6,6 +6,7 @@
 // a PNG to be looked at.
 #include "arguments.h"
 #include "plan.h"
+#include "view_timing.h"
 
 #include "core/document.h"
 #include "core/history.h"
@@ -28,8 +29,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-
-#include <time.h>
 
 namespace {
 
@@ -54,15 +53,6 @@ void spread(dxf::Drawing& d)
     }
 }
 
-// Milliseconds of processor time of the whole process (the repaint runs on two threads): the
-// machine may be shared, the wall clock is not enough.
-double cpu_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 double last_cpu_ms = 0;
 
 // Wall-clock milliseconds of the step; its processor time is left in last_cpu_ms.
@@ -70,9 +60,9 @@ double ms_of(const std::function<void()>& step)
 {
     QElapsedTimer t;
     t.start();
-    const double c = cpu_ms();
+    const double c = bench::process_cpu_ms();
     step();
-    last_cpu_ms = cpu_ms() - c;
+    last_cpu_ms = bench::process_cpu_ms() - c;
     return double(t.nsecsElapsed()) / 1e6;
 }
 

@@ -22,6 +22,14 @@ inline double cpu_s()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// Milliseconds of processor time of the whole process: a repaint runs on two threads.
+inline double process_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Seconds to paint the viewport.
 inline double paint(korvel::Canvas& canvas, QImage& image)
 {

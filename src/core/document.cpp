@@ -43,6 +43,7 @@ Document::Document(QObject* parent) : QObject(parent), active_layer("0")
     connect(this, &Document::entity_added, this, &Document::on_entity_signal);
     connect(this, &Document::entity_removed, this, &Document::on_entity_signal);
     connect(this, &Document::entity_modified, this, &Document::on_entity_signal);
+    connect(this, &Document::entity_restyled, this, &Document::on_entity_signal);
     connect(this, &Document::layers_changed, this, &Document::on_entity_signal);
 }
 

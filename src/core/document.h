@@ -110,6 +110,9 @@ signals:
     void entity_added(dxf::Entity* entity);
     void entity_removed(dxf::Entity* entity);
     void entity_modified(dxf::Entity* entity);
+    // The entity's look changed (layer, colour, linetype, lineweight), not its shape: a view
+    // restyles what it shows of it instead of building it again.
+    void entity_restyled(dxf::Entity* entity);
     // Around the signals of one change of many entities (a command over a selection), so that a
     // view can handle them together; they may nest.
     void batch_started();

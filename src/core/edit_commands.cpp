@@ -57,6 +57,49 @@ void ModifyEntityGeometryCommand::undo()
     else write(old_value);
 }
 
+// ---- One attribute of many entities
+
+ModifyEntitiesAttributeCommand::ModifyEntitiesAttributeCommand(Document* document,
+                                                               const std::vector<dxf::Entity*>& entities,
+                                                               std::string prop_name, dxf::Value new_value,
+                                                               QString label)
+    : Command(std::move(label)), document(document), entities(entity_refs(*document, entities)),
+      prop_name(std::move(prop_name)), new_value(std::move(new_value))
+{
+    former_.reserve(entities.size());
+    for (const dxf::Entity* e : entities) former_.push_back(e->tags());
+}
+
+void ModifyEntitiesAttributeCommand::announce(const std::vector<dxf::Entity*>& living) const
+{
+    const bool look = std::find(LOOK_ATTRIBUTES.begin(), LOOK_ATTRIBUTES.end(), prop_name) != LOOK_ATTRIBUTES.end();
+    const SignalBatch batch(*document);
+    for (dxf::Entity* e : living) {
+        if (look) emit document->entity_restyled(e);
+        else emit document->entity_modified(e);
+    }
+}
+
+void ModifyEntitiesAttributeCommand::execute()
+{
+    const std::vector<dxf::Entity*> living = reach_entities(*document, entities, true);
+    std::size_t done = 0;
+    try {
+        for (; done < living.size(); ++done) dxf::set_attribute(*living[done], prop_name, new_value);
+    } catch (...) {
+        for (std::size_t i = 0; i <= done && i < living.size(); ++i) living[i]->tags() = former_[i];
+        throw;
+    }
+    announce(living);
+}
+
+void ModifyEntitiesAttributeCommand::undo()
+{
+    const std::vector<dxf::Entity*> living = reach_entities(*document, entities, true);
+    for (std::size_t i = 0; i < living.size(); ++i) living[i]->tags() = former_[i];
+    announce(living);
+}
+
 // ---- Line ends
 
 SetLineEndsCommand::SetLineEndsCommand(Document* document, dxf::Entity* line, QPointF new_start, QPointF new_end,

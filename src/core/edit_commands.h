@@ -1,7 +1,7 @@
-// The commands that change one existing entity in place, each one undo step: one attribute, the
-// ends of a line, the vertices of a lightweight polyline, the pattern and scale of a hatch, the
-// smoothing of a hand-drawn trace. The property editor, the grips, the in-place text editor and
-// the fillet and chamfer tools change entities through them.
+// The commands that change existing entities in place, each one undo step: one attribute of one
+// entity or of many, the ends of a line, the vertices of a lightweight polyline, the pattern and
+// scale of a hatch, the smoothing of a hand-drawn trace. The property editor, the grips, the
+// in-place text editor and the fillet and chamfer tools change entities through them.
 //
 // Each reads the entity's state when it is built: a caller that has already changed the entity
 // interactively (a grip drag) puts it back first, then hands the command to the history, whose
@@ -18,9 +18,11 @@
 #include <QPointF>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -65,6 +67,31 @@ public:
 private:
     void write(const dxf::Value& value);
     bool held_old_value_;
+};
+
+// One DXF attribute set to the same value on many entities: the layer, colour or linetype of a
+// selection. Every entity is checked before any is written, and a value the library refuses on one
+// of them leaves them all as they were. The changes are announced as one batch, as restyled for
+// an attribute of LOOK_ATTRIBUTES, else as modified; the undo puts each entity's data back tag
+// for tag.
+inline constexpr std::array<std::string_view, 7> LOOK_ATTRIBUTES = {
+    "layer", "color", "linetype", "lineweight", "ltscale", "true_color", "transparency"};
+
+class ModifyEntitiesAttributeCommand : public Command {
+public:
+    ModifyEntitiesAttributeCommand(Document* document, const std::vector<dxf::Entity*>& entities,
+                                   std::string prop_name, dxf::Value new_value, QString label);
+    void execute() override;
+    void undo() override;
+    Document* document;
+    std::vector<EntityRef> entities;
+    std::string prop_name;
+    dxf::Value new_value;
+
+private:
+    void announce(const std::vector<dxf::Entity*>& living) const;
+    // Each entity's data at construction, in the order of `entities`.
+    std::vector<std::vector<dxf::Tag>> former_;
 };
 
 // The start (10) and end (11) of a LINE; each keeps its z.

@@ -73,6 +73,17 @@ std::optional<LayerState> capture_layer(const Document& document, const QString&
     return state;
 }
 
+QStringList layer_names(const Document& document)
+{
+    QStringList names;
+    if (const dxf::Table* layers = document.dxf_doc().layers())
+        for (const dxf::Entity* record : layers->records()) {
+            const std::string_view name = record->get_str(2).value_or("");
+            names << QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
+    return names;
+}
+
 std::size_t entities_on_layer(const Document& document, const QString& name)
 {
     const std::string wanted = utf8(name);

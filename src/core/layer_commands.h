@@ -9,6 +9,7 @@
 #include "dxf/layer_table.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ inline const LayerState LAYER_DEFAULTS{};
 
 // The state of the named layer (names compare without case); none when there is no such layer.
 std::optional<LayerState> capture_layer(const Document& document, const QString& name);
+// The names of the layer table, in its order.
+QStringList layer_names(const Document& document);
 // The entities of the model space on the layer (group 8, "0" when absent; names compare without case).
 std::size_t entities_on_layer(const Document& document, const QString& name);
 // The French reason why `name` cannot name a layer in a DXF file; empty when it can.

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "layer_panel.h"
 #include "library_panel.h"
+#include "property_panel.h"
 #include "recent_files.h"
 #include "status_bar.h"
 #include "stylesheet.h"
@@ -147,7 +148,8 @@ void MainWindow::create_docks()
         addDockWidget(area, d);
         return d;
     };
-    property_dock = dock(QString::fromUtf8("Propriétés"), "property_dock", Qt::RightDockWidgetArea);
+    property_editor = new PropertyEditor(this);
+    property_dock = dock(QString::fromUtf8("Propriétés"), "property_dock", Qt::RightDockWidgetArea, property_editor);
     layer_panel = new LayerPanel(this);
     layer_dock = dock("Calques", "layer_dock", Qt::RightDockWidgetArea, layer_panel);
     library_panel = new LibraryPanel(this);
@@ -289,6 +291,7 @@ void MainWindow::refresh_undo_redo()
 
 void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
 {
+    property_editor->set_properties(entities);
     if (!entities.empty())
         print_msg(QString::number(entities.size()) + QString::fromUtf8(" objet(s) sélectionné(s)"));
 }
@@ -296,6 +299,7 @@ void MainWindow::on_selection_changed(const std::vector<dxf::Entity*>& entities)
 void MainWindow::refresh_layers()
 {
     if (layer_panel) layer_panel->refresh_layers();
+    if (property_editor) property_editor->refresh_layers();
 }
 
 void MainWindow::apply_preferences()
@@ -313,6 +317,7 @@ void MainWindow::set_canvas_theme(const QString& name)
     canvas->set_theme(name);
     canvas->update_styles();
     refresh_layers();
+    property_editor->refresh_theme();
     const QString current = theme::current_name();
     if (theme_group)
         for (QAction* a : theme_group->actions()) a->setChecked(a->data().toString() == current);

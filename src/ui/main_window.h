@@ -36,6 +36,7 @@ class Document;
 class HistoryManager;
 class LayerPanel;
 class LibraryPanel;
+class PropertyEditor;
 class StatusBar;
 enum class DrawingAid;
 
@@ -64,6 +65,7 @@ public:
     QDockWidget* tool_dock = nullptr;
     LayerPanel* layer_panel = nullptr;
     LibraryPanel* library_panel = nullptr;
+    PropertyEditor* property_editor = nullptr;
 
     std::map<QString, std::unique_ptr<BaseTool>> tools;
     std::optional<QString> active_tool;

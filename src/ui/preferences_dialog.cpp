@@ -1,6 +1,6 @@
 #include "preferences_dialog.h"
 
-#include "hatch_choices.h"
+#include "property_fields.h"
 #include "main_window.h"
 
 #include "core/settings.h"

@@ -55,6 +55,7 @@ Canvas::Canvas(Document* doc, QWidget* parent)
     connect(document, &Document::entity_added, this, &Canvas::on_entity_added);
     connect(document, &Document::entity_removed, this, &Canvas::on_entity_removed);
     connect(document, &Document::entity_modified, this, &Canvas::on_entity_modified);
+    connect(document, &Document::entity_restyled, this, &Canvas::on_entity_restyled);
     connect(document, &Document::batch_started, this, &Canvas::on_batch_started);
     connect(document, &Document::batch_finished, this, &Canvas::on_batch_finished);
     connect(document, &Document::document_loaded, this, &Canvas::on_document_loaded);

@@ -243,6 +243,8 @@ public slots:
     void on_entity_added(dxf::Entity* entity);
     void on_entity_removed(dxf::Entity* entity);
     void on_entity_modified(dxf::Entity* entity);
+    // The item keeps its shape: restyled, shown or hidden by its layer (canvas_batch.cpp).
+    void on_entity_restyled(dxf::Entity* entity);
     void on_document_loaded();
 
 signals:
@@ -304,11 +306,13 @@ private:
     // Gathers an entity signal during a batch; false when there is none.
     bool gathered(dxf::Entity* entity);
     void rebuild_items(const std::vector<dxf::Entity*>& entities);
+    void restyle_items(const std::vector<dxf::Entity*>& entities);
 
     ViewShell* shell_ = nullptr;
     int batch_depth_ = 0;
     std::vector<dxf::Entity*> batch_entities_;
     std::unordered_set<dxf::Entity*> batch_seen_;
+    std::vector<dxf::Entity*> batch_restyled_;
     dxf::Entity* hovered_ = nullptr;
     // The entities found under the click that started the cycle, that click's position and the
     // index picked last.

@@ -29,8 +29,53 @@ void Canvas::on_batch_finished()
     Q_ASSERT(batch_depth_ > 0);
     if (--batch_depth_ > 0) return;
     const std::vector<dxf::Entity*> entities = std::exchange(batch_entities_, {});
+    std::vector<dxf::Entity*> restyled = std::exchange(batch_restyled_, {});
+    // An item built again has its style already.
+    if (!batch_seen_.empty())
+        std::erase_if(restyled, [this](dxf::Entity* e) { return batch_seen_.count(e) > 0; });
     batch_seen_.clear();
     rebuild_items(entities);
+    restyle_items(restyled);
+}
+
+void Canvas::on_entity_restyled(dxf::Entity* entity)
+{
+    if (batch_depth_ > 0) batch_restyled_.push_back(entity);
+    else restyle_items({entity});
+}
+
+void Canvas::restyle_items(const std::vector<dxf::Entity*>& entities)
+{
+    if (entities.empty()) return;
+    settle_scene();
+    bool left_selection = false;
+    {
+        const BatchRepaint batch(viewport());
+        const EntityLayer::Batch quiet(entity_layer(scene));
+        // An item hidden by its new layer leaves the selection: told once, after them all.
+        const QScopedValueRollback quiet_selection(rebuilding, true);
+        PenCache pens;
+        LayerCache layers;
+        const StyleOptions options{lineweight_px_per_mm, std::nullopt, &pens, &layers};
+        for (dxf::Entity* e : entities) {
+            const auto it = items_map.find(e);
+            if (it == items_map.end() || !e->alive()) continue;
+            QGraphicsItem* item = it->second;
+            const bool selected = item->isSelected();
+            korvel::apply_layer_state(*e, item, &layers);
+            // Qt unselects an item it hides.
+            const bool still_selected = selected && item->isVisible();
+            left_selection = left_selection || selected != still_selected;
+            if (e == hovered_) {
+                restyle(e);
+                continue;
+            }
+            korvel::apply_style(item, *e, options);
+            // The selection's colour over the entity's, as it was.
+            if (still_selected) highlight(item);
+        }
+    }
+    if (left_selection) on_selection_changed();
 }
 
 bool Canvas::gathered(dxf::Entity* entity)

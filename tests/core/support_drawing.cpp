@@ -7,6 +7,21 @@
 
 namespace korvel::test {
 
+QStringList data_of(const dxf::Entity* e)
+{
+    QStringList out;
+    for (const dxf::Tag& t : e->tags()) {
+        QString value;
+        switch (t.kind()) {
+        case dxf::Kind::Real: value = QString::number(t.real, 'g', 17); break;
+        case dxf::Kind::Integer: value = QString::number(t.integer); break;
+        default: value = QString::fromUtf8(t.text().data(), qsizetype(t.text().size())); break;
+        }
+        out << QString::number(t.code) + "=" + value;
+    }
+    return out;
+}
+
 std::vector<QLineF> lines(const Document& d)
 {
     std::vector<QLineF> out;

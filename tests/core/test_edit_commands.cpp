@@ -7,6 +7,7 @@
 #include "core/edit_commands.h"
 #include "core/freehand.h"
 #include "core/history.h"
+#include "core/support_drawing.h"
 #include "core/transform_commands.h"
 
 #include "dxf/entities.h"
@@ -20,26 +21,11 @@
 #include <memory>
 
 using namespace korvel;
+using test::data_of;
 
 namespace {
 
 using Edit = std::function<std::unique_ptr<Command>(Document&)>;
-
-// The entity's data, every tag with its value, to compare exactly.
-QStringList data_of(const dxf::Entity* e)
-{
-    QStringList out;
-    for (const dxf::Tag& t : e->tags()) {
-        QString value;
-        switch (t.kind()) {
-        case dxf::Kind::Real: value = QString::number(t.real, 'g', 17); break;
-        case dxf::Kind::Integer: value = QString::number(t.integer); break;
-        default: value = QString::fromUtf8(t.text().data(), qsizetype(t.text().size())); break;
-        }
-        out << QString::number(t.code) + "=" + value;
-    }
-    return out;
-}
 
 dxf::Entity* square_hatch(Document& doc, double side, const char* pattern)
 {
@@ -160,6 +146,72 @@ private slots:
         QCOMPARE(circle->get_real(40), std::optional<double>(7.0));
         doc.history().undo();
         QCOMPARE(circle->get_real(40), std::optional<double>(2.0));
+    }
+
+    // One attribute over many entities: one step, one batch of signals, every entity back tag for
+    // tag, whether it carried the attribute or took its default. A colour changes the look only.
+    void an_attribute_of_many_entities_is_one_exact_step()
+    {
+        Document doc;
+        std::vector<dxf::Entity*> entities{doc.add_line({0, 0}, {1, 0}), doc.add_circle({0, 0}, 2),
+                                           doc.add_text("a", {0, 0})};
+        entities[1]->set_color(30);
+        QStringList before;
+        for (const dxf::Entity* e : entities) before << data_of(e).join(';');
+        QSignalSpy modified(&doc, &Document::entity_modified);
+        QSignalSpy restyled(&doc, &Document::entity_restyled);
+        QSignalSpy batches(&doc, &Document::batch_started);
+
+        doc.history().add_command(std::make_unique<ModifyEntitiesAttributeCommand>(
+            &doc, entities, "color", std::int64_t(1), QStringLiteral("Couleur")));
+        QCOMPARE(doc.history().undo_stack.size(), std::size_t(1));
+        QCOMPARE(doc.history().undo_label(), QStringLiteral("Couleur"));
+        QCOMPARE(restyled.size(), 3);
+        QCOMPARE(modified.size(), 0);
+        QCOMPARE(batches.size(), 1);
+        for (const dxf::Entity* e : entities) QCOMPARE(e->color(), 1);
+        QStringList after;
+        for (const dxf::Entity* e : entities) after << data_of(e).join(';');
+
+        QVERIFY(doc.history().undo());
+        QCOMPARE(batches.size(), 2);
+        QCOMPARE(restyled.size(), 6);
+        QStringList undone;
+        for (const dxf::Entity* e : entities) undone << data_of(e).join(';');
+        QCOMPARE(undone, before);
+        QVERIFY(doc.history().redo());
+        QStringList redone;
+        for (const dxf::Entity* e : entities) redone << data_of(e).join(';');
+        QCOMPARE(redone, after);
+
+        // A change of shape is announced as one.
+        doc.history().add_command(std::make_unique<ModifyEntitiesAttributeCommand>(
+            &doc, std::vector{entities[1]}, "radius", 4.0, QStringLiteral("Rayon")));
+        QCOMPARE(modified.size(), 1);
+        QCOMPARE(entities[1]->get_real(40), std::optional<double>(4.0));
+    }
+
+    // A value the library refuses, or an entity gone, changes none of them.
+    void a_refused_attribute_changes_no_entity()
+    {
+        Document doc;
+        std::vector<dxf::Entity*> entities{doc.add_line({0, 0}, {1, 0}), doc.add_circle({0, 0}, 2)};
+        const QStringList line = data_of(entities[0]), circle = data_of(entities[1]);
+        QSignalSpy restyled(&doc, &Document::entity_restyled);
+        // A line has no radius: the circle, after it, makes the line go back.
+        std::vector<dxf::Entity*> reversed{entities[1], entities[0]};
+        QVERIFY_THROWS_EXCEPTION(dxf::Error, doc.history().add_command(std::make_unique<ModifyEntitiesAttributeCommand>(
+                                                 &doc, reversed, "radius", 5.0, QStringLiteral("Rayon"))));
+        QCOMPARE(data_of(entities[0]), line);
+        QCOMPARE(data_of(entities[1]), circle);
+        QVERIFY(!doc.history().can_undo());
+
+        auto command = std::make_unique<ModifyEntitiesAttributeCommand>(&doc, entities, "layer", std::string("Murs"),
+                                                                        QStringLiteral("Changement de calque"));
+        doc.dxf_doc().destroy(entities[1]);
+        QVERIFY_THROWS_EXCEPTION(EntityGoneError, command->execute());
+        QCOMPARE(data_of(entities[0]), line);
+        QCOMPARE(restyled.size(), 0);
     }
 
     void smoothing_goes_back_to_the_same_vertices()
