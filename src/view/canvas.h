@@ -268,8 +268,8 @@ private:
     // Items of every model-space entity, the scene rectangle set from their extent first.
     void populate_scene();
     void add_entity_item(dxf::Entity* entity);
-    // Adds an entity item to the scene and to the entity layer that paints it.
-    void join_scene(QGraphicsItem* item);
+    // Adds the item of `entity` to the scene and to the entity layer that paints it.
+    void join_scene(QGraphicsItem* item, dxf::Entity* entity);
     // Puts under the entity root the items of a loaded drawing that only the entity layer holds
     // yet. Whatever asks about entity items (selection, picking), or changes them, calls it first.
     void settle_scene() const;

@@ -80,7 +80,7 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
             }
         }
         Q_ASSERT(items_map.size() == entity_from_item.size());
-        entity_layer(scene).add(built.items);
+        entity_layer(scene).add(built.entities, built.items);
         if (!built.extent.isNull()) grow_scene_rect(built.extent);
     }
     // Entities that left the drawing leave the selection.

@@ -32,12 +32,12 @@ QRectF padded(const QRectF& r, double fraction)
 
 }  // namespace
 
-void Canvas::join_scene(QGraphicsItem* item)
+void Canvas::join_scene(QGraphicsItem* item, dxf::Entity* entity)
 {
     // The entity layer paints it; for Qt it has no contents.
     item->setFlag(QGraphicsItem::ItemHasNoContents);
     item->setParentItem(entity_root());
-    entity_layer(scene).add(item);
+    entity_layer(scene).add(item, entity);
     repaint_item(item);
 }
 
@@ -92,7 +92,7 @@ void Canvas::add_entity_item(dxf::Entity* entity)
         return;
     }
     if (!item) return;
-    join_scene(item);
+    join_scene(item, entity);
     [[maybe_unused]] const bool fresh = items_map.emplace(entity, item).second;
     Q_ASSERT(fresh);
     entity_from_item.emplace(item, entity);
@@ -187,7 +187,7 @@ void Canvas::populate_scene()
         for (const auto& [item, bounds] : built.items) unsettled_.push_back(item);
         entity_layer(scene).clear();
         entity_layer(scene).reserve(extent, built.items.size());
-        entity_layer(scene).add(built.items);
+        entity_layer(scene).add(built.entities, built.items);
     };
     run_beside(fill_maps, fill_layer, built.items.size() >= THREADED_BUILD_MIN);
     // An entity listed twice keeps its first item.

@@ -81,11 +81,12 @@ constexpr double ITEMS_PER_CELL = 8;
 EntityLayer::EntityLayer() = default;
 EntityLayer::~EntityLayer() = default;
 
-void EntityLayer::add(QGraphicsItem* item)
+void EntityLayer::add(QGraphicsItem* item, dxf::Entity* entity)
 {
+    Q_ASSERT(entity);
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
-    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized(), std::nullopt, -1});
+    slots_.push_back(Slot{item, entity, item->sceneBoundingRect().normalized(), std::nullopt, -1});
     invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
@@ -93,13 +94,16 @@ void EntityLayer::add(QGraphicsItem* item)
     grow_if_loose();
 }
 
-void EntityLayer::add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items)
+void EntityLayer::add(const std::vector<dxf::Entity*>& entities,
+                      const std::vector<std::pair<QGraphicsItem*, QRectF>>& items)
 {
+    Q_ASSERT(entities.size() == items.size());
     const auto first = std::uint32_t(slots_.size());
     slots_.reserve(slots_.size() + items.size());
-    for (const auto& [item, bounds] : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& [item, bounds] = items[i];
         if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
-        slots_.push_back(Slot{item, bounds.normalized(), std::nullopt, -1});
+        slots_.push_back(Slot{item, entities[i], bounds.normalized(), std::nullopt, -1});
         invalidate(slots_.back().bounds);
     }
     stamps_.resize(slots_.size(), 0);
@@ -503,7 +507,7 @@ const QGraphicsItem* entity_top(const QGraphicsItem* item)
     return item;
 }
 
-bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode)
+bool meets_item(const QGraphicsItem* item, const QRectF& bounds, const QRectF& scene_rect, Qt::ItemSelectionMode mode)
 {
     // A line's rectangle has no width: Qt widens such rectangles a little before testing them.
     auto widened = [](QRectF r) {
@@ -511,17 +515,16 @@ bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSel
         if (r.height() == 0) r.adjust(0, -0.00001, 0, 0.00001);
         return r;
     };
-    const QTransform& to_scene = item->sceneTransform();
-    const QRectF bounds = to_scene.mapRect(widened(item->boundingRect()));
     const QRectF area = widened(scene_rect.normalized());
+    const QRectF wide = widened(bounds);
     const bool contains = mode == Qt::ContainsItemShape || mode == Qt::ContainsItemBoundingRect;
-    if (contains ? !area.contains(bounds) : !area.intersects(bounds)) return false;
+    if (contains ? !area.contains(wide) : !area.intersects(wide)) return false;
     if (mode == Qt::IntersectsItemBoundingRect || mode == Qt::ContainsItemBoundingRect) return true;
     const QPainterPath shape = item->shape();
     if (shape.isEmpty()) return false;
     QPainterPath local;
     local.addRect(area);
-    local = to_scene.inverted().map(local);
+    local = item->sceneTransform().inverted().map(local);
     return contains ? local.contains(shape) : local.intersects(shape);
 }
 

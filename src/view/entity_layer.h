@@ -25,6 +25,10 @@ class QGraphicsItem;
 class QPainter;
 class QWidget;
 
+namespace dxf {
+class Entity;
+}
+
 namespace korvel {
 
 class SideThread;
@@ -46,11 +50,11 @@ public:
     EntityLayer();
     ~EntityLayer();
 
-    // `item` joins the layer on top of the others; its scene bounds are read now.
-    void add(QGraphicsItem* item);
-    // The items join on top in the given order, with the scene bounds given; for many items at
-    // once, faster than one by one.
-    void add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items);
+    // `item`, drawn for `entity`, joins the layer on top of the others; its scene bounds are read now.
+    void add(QGraphicsItem* item, dxf::Entity* entity);
+    // The items of `entities` (one each, in the same order) join on top in that order, with the
+    // scene bounds given; for many items at once, faster than one by one.
+    void add(const std::vector<dxf::Entity*>& entities, const std::vector<std::pair<QGraphicsItem*, QRectF>>& items);
     void remove(QGraphicsItem* item);
     void clear();
     std::size_t size() const { return index_.size(); }
@@ -59,6 +63,18 @@ public:
 
     // The visible items whose bounds meet `rect`, bottom first.
     std::vector<QGraphicsItem*> items_in(const QRectF& rect) const;
+    // Calls `visit(entity, item, bounds)` for the visible items whose bounds meet `rect`, topmost
+    // first, until it returns false. Picking and snapping read the entity and the bounds kept
+    // here rather than asking the item or a map of the canvas for each candidate.
+    template <class Visit>
+    void visit_top_first(const QRectF& rect, Visit&& visit) const
+    {
+        const std::vector<std::uint32_t> ids = candidates(rect);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const Slot& slot = slots_[*it];
+            if (slot.item->isVisible() && !visit(slot.entity, slot.item, slot.bounds)) return;
+        }
+    }
     // Paints the items meeting `rect` (scene coordinates) with the painter's transformation as the view's.
     void paint(QPainter* painter, const QRectF& rect, QWidget* widget) const;
 
@@ -121,6 +137,7 @@ private:
 
     struct Slot {
         QGraphicsItem* item = nullptr;
+        dxf::Entity* entity = nullptr;
         QRectF bounds;
         // Read from the item when first painted, forgotten when it changes.
         mutable std::optional<ItemLook> look;
@@ -179,9 +196,9 @@ public:
 // The entity item that `item` is, or belongs to (climbing from a preview's or a group's parts).
 const QGraphicsItem* entity_top(const QGraphicsItem* item);
 
-// Whether `item` meets `scene_rect` the way Qt's scene queries test it in `mode` (bounding
-// rectangle or shape, intersecting or contained), ignoring the root's clipping.
-bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode);
+// Whether `item`, of scene bounds `bounds`, meets `scene_rect` the way Qt's scene queries test it
+// in `mode` (bounding rectangle or shape, intersecting or contained), ignoring the root's clipping.
+bool meets_item(const QGraphicsItem* item, const QRectF& bounds, const QRectF& scene_rect, Qt::ItemSelectionMode mode);
 
 // The canvas's scene: its background holds the entity layer, so that the view and every
 // rendering of the scene (images, tests) paint the entities under the other items.
