@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "entity_layer.h"
 #include "entity_style.h"
 #include "layer_looks.h"
 #include "underlay.h"
@@ -64,9 +65,10 @@ public:
     // The position the tools act at: snapped, tracked, typed or raw, in drawing coordinates.
     std::optional<QPointF> current_snap_pos;
 
-    // Entity -> top-level item and back; both always hold the same pairs.
+    // Entity -> top-level item and back; both always hold the same pairs. The way back is read
+    // from the entity layer's records.
     std::unordered_map<dxf::Entity*, QGraphicsItem*> items_map;
-    std::unordered_map<QGraphicsItem*, dxf::Entity*> entity_from_item;
+    const ItemEntities entity_from_item{entity_layer(scene)};
     // Set while one entity's item is replaced: selection changes are then not acted on.
     bool rebuilding = false;
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace korvel {
 
@@ -413,6 +414,19 @@ bool EntityLayer::side_thread()
         no_side_ = true;
     }
     return side_ != nullptr;
+}
+
+dxf::Entity* EntityLayer::entity_of(const QGraphicsItem* item) const
+{
+    const auto it = index_.find(const_cast<QGraphicsItem*>(item));
+    return it == index_.end() ? nullptr : slots_[it->second].entity;
+}
+
+dxf::Entity* ItemEntities::at(const QGraphicsItem* item) const
+{
+    dxf::Entity* entity = layer_->entity_of(item);
+    if (!entity) throw std::out_of_range("élément absent de la couche des entités");
+    return entity;
 }
 
 void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)

@@ -88,6 +88,8 @@ public:
     // `item` (of the layer) changed how it looks, within `scene_rect`.
     void changed(const QGraphicsItem* item, const QRectF& scene_rect);
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
+    // The entity `item` is drawn for; none when the item is not in the layer.
+    dxf::Entity* entity_of(const QGraphicsItem* item) const;
 
     // While many items change at once (a layer hidden, restyled): each change only forgets what
     // was kept of the item, and the whole image is painted again at the end, instead of each
@@ -178,6 +180,20 @@ private:
     std::unique_ptr<SideThread> side_;
     bool no_side_ = false;
     bool batching_ = false;
+};
+
+// The entity of each item of a layer, read as a map from item to entity is: the layer's records
+// answer, so that the canvas keeps no second map in step with them.
+class ItemEntities {
+public:
+    explicit ItemEntities(const EntityLayer& layer) : layer_(&layer) {}
+    std::size_t size() const { return layer_->size(); }
+    std::size_t count(const QGraphicsItem* item) const { return layer_->contains(item) ? 1 : 0; }
+    // Throws std::out_of_range for an item the layer does not hold, as a map does.
+    dxf::Entity* at(const QGraphicsItem* item) const;
+
+private:
+    const EntityLayer* layer_;
 };
 
 // The parent of every entity item in the scene. Its bounds are empty and it clips its children to
