@@ -87,7 +87,7 @@ void EntityLayer::add(QGraphicsItem* item, dxf::Entity* entity)
     Q_ASSERT(entity);
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
-    slots_.push_back(Slot{item, entity, item->sceneBoundingRect().normalized(), std::nullopt, -1});
+    slots_.push_back(Slot{item, entity, item->sceneBoundingRect().normalized(), item->isVisible(), std::nullopt, -1});
     invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
@@ -104,7 +104,7 @@ void EntityLayer::add(const std::vector<dxf::Entity*>& entities,
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& [item, bounds] = items[i];
         if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
-        slots_.push_back(Slot{item, entities[i], bounds.normalized(), std::nullopt, -1});
+        slots_.push_back(Slot{item, entities[i], bounds.normalized(), item->isVisible(), std::nullopt, -1});
         invalidate(slots_.back().bounds);
     }
     stamps_.resize(slots_.size(), 0);
@@ -250,7 +250,7 @@ std::vector<QGraphicsItem*> EntityLayer::items_in(const QRectF& rect) const
 {
     std::vector<QGraphicsItem*> out;
     for (std::uint32_t id : candidates(rect))
-        if (slots_[id].item->isVisible()) out.push_back(slots_[id].item);
+        if (slots_[id].visible) out.push_back(slots_[id].item);
     return out;
 }
 
@@ -434,6 +434,12 @@ void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)
     if (const auto it = index_.find(const_cast<QGraphicsItem*>(item)); it != index_.end())
         slots_[it->second].look.reset();
     invalidate(scene_rect);
+}
+
+void EntityLayer::visibility_changed(const QGraphicsItem* item)
+{
+    if (const auto it = index_.find(const_cast<QGraphicsItem*>(item)); it != index_.end())
+        slots_[it->second].visible = item->isVisible();
 }
 
 void EntityLayer::invalidate(const QRectF& scene_rect)

@@ -72,7 +72,7 @@ public:
         const std::vector<std::uint32_t> ids = candidates(rect);
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
             const Slot& slot = slots_[*it];
-            if (slot.item->isVisible() && !visit(slot.entity, slot.item, slot.bounds)) return;
+            if (slot.visible && !visit(slot.entity, slot.item, slot.bounds)) return;
         }
     }
     // Paints the items meeting `rect` (scene coordinates) with the painter's transformation as the view's.
@@ -87,6 +87,8 @@ public:
     void invalidate(const QRectF& scene_rect = {});
     // `item` (of the layer) changed how it looks, within `scene_rect`.
     void changed(const QGraphicsItem* item, const QRectF& scene_rect);
+    // `item` (of the layer) was shown or hidden: its record follows.
+    void visibility_changed(const QGraphicsItem* item);
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
     // The entity `item` is drawn for; none when the item is not in the layer.
     dxf::Entity* entity_of(const QGraphicsItem* item) const;
@@ -141,6 +143,8 @@ private:
         QGraphicsItem* item = nullptr;
         dxf::Entity* entity = nullptr;
         QRectF bounds;
+        // The item's own visibility, kept here so that a query does not reach into the item.
+        bool visible = true;
         // Read from the item when first painted, forgotten when it changes.
         mutable std::optional<ItemLook> look;
         // Microseconds its last paint shared between threads took; negative: not known.
