@@ -172,12 +172,12 @@ void Canvas::create_overlays()
 
 void Canvas::on_document_loaded()
 {
-    // The maps are emptied first: clearing the scene announces the end of the selection while
-    // the items go. The entities of the previous drawing are gone, and an address may come back
+    // The map and the entity layer are emptied first: clearing the scene announces the end of
+    // the selection while the items go. The entities of the previous drawing are gone, and an address may come back
     // for a new one.
     close_inplace_editor();
     items_map.clear();
-    entity_from_item.clear();
+    entity_layer(scene).clear();
     hovered_ = nullptr;
     pick_cycle_ = {};
     highlighted_.clear();
@@ -185,7 +185,6 @@ void Canvas::on_document_loaded()
     background->clear();
     scene->clear();
     entity_root_ = nullptr;
-    entity_layer(scene).clear();
     zoom_window_item_ = nullptr;
     tool_preview = nullptr;
     ghost = nullptr;
@@ -447,8 +446,8 @@ std::vector<dxf::Entity*> Canvas::selected_entities() const
     settle_scene();
     std::vector<dxf::Entity*> out;
     for (QGraphicsItem* item : scene->selectedItems())
-        if (const auto it = entity_from_item.find(item); it != entity_from_item.end() && it->second->alive())
-            out.push_back(it->second);
+        if (dxf::Entity* entity = entity_layer(scene).entity_of(item); entity && entity->alive())
+            out.push_back(entity);
     return out;
 }
 

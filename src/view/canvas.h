@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "entity_layer.h"
 #include "entity_style.h"
 #include "layer_looks.h"
 #include "underlay.h"
@@ -64,9 +65,10 @@ public:
     // The position the tools act at: snapped, tracked, typed or raw, in drawing coordinates.
     std::optional<QPointF> current_snap_pos;
 
-    // Entity -> top-level item and back; both always hold the same pairs.
+    // Entity -> top-level item and back; both always hold the same pairs. The way back is read
+    // from the entity layer's records.
     std::unordered_map<dxf::Entity*, QGraphicsItem*> items_map;
-    std::unordered_map<QGraphicsItem*, dxf::Entity*> entity_from_item;
+    const ItemEntities entity_from_item{entity_layer(scene)};
     // Set while one entity's item is replaced: selection changes are then not acted on.
     bool rebuilding = false;
 
@@ -273,8 +275,8 @@ private:
     // Items of every model-space entity, the scene rectangle set from their extent first.
     void populate_scene();
     void add_entity_item(dxf::Entity* entity);
-    // Adds an entity item to the scene and to the entity layer that paints it.
-    void join_scene(QGraphicsItem* item);
+    // Adds the item of `entity` to the scene and to the entity layer that paints it.
+    void join_scene(QGraphicsItem* item, dxf::Entity* entity);
     // Puts under the entity root the items of a loaded drawing that only the entity layer holds
     // yet. Whatever asks about entity items (selection, picking), or changes them, calls it first.
     void settle_scene() const;

@@ -103,7 +103,7 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
             for (QGraphicsItem* item : doomed) item->setZValue(std::numeric_limits<double>::lowest());
             for (QGraphicsItem* item : entity_root()->childItems()) {
                 if (!doomed.count(item)) break;
-                remove_entity_item(entity_from_item.at(item));
+                remove_entity_item(entity_layer(scene).entity_of(item));
             }
         }
         // Built as a loaded drawing's items are, on two threads when there are many.
@@ -118,14 +118,13 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
             dxf::Entity* e = built.entities[i];
             item->setParentItem(root);
             items_map.emplace(e, item);
-            entity_from_item.emplace(item, e);
             if (selected.count(e)) {
                 item->setSelected(true);
                 highlight(item);
             }
         }
+        entity_layer(scene).add(built.entities, built.items);
         Q_ASSERT(items_map.size() == entity_from_item.size());
-        entity_layer(scene).add(built.items);
         if (!built.extent.isNull()) grow_scene_rect(built.extent);
     }
     // Entities that left the drawing leave the selection.

@@ -74,14 +74,12 @@ std::vector<dxf::Entity*> Canvas::entities_meeting(QPointF position, double half
 {
     settle_scene();
     const QRectF area = square_about(position, half);
-    const std::vector<QGraphicsItem*> items = entity_layer(scene).items_in(area);
     std::vector<dxf::Entity*> out;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        const auto found = entity_from_item.find(*it);
-        if (found == entity_from_item.end() || !found->second->alive() || !meets_item(*it, area, mode)) continue;
-        out.push_back(found->second);
-        if (first_only) break;
-    }
+    entity_layer(scene).visit_top_first(area, [&](dxf::Entity* entity, const QGraphicsItem* item, const QRectF& bounds) {
+        if (!entity->alive() || !meets_item(item, bounds, area, mode)) return true;
+        out.push_back(entity);
+        return !first_only;
+    });
     return out;
 }
 
@@ -111,9 +109,14 @@ void Canvas::select_in_rubber_band()
     settle_scene();
     const QRectF area = mapToScene(band).boundingRect();
     const Qt::ItemSelectionMode mode = rubberBandSelectionMode();
-    for (QGraphicsItem* item : entity_layer(scene).items_in(area))
-        if ((item->flags() & QGraphicsItem::ItemIsSelectable) && !item->isSelected() && meets_item(item, area, mode))
-            item->setSelected(true);
+    std::vector<QGraphicsItem*> met;
+    entity_layer(scene).visit_top_first(area, [&](dxf::Entity*, QGraphicsItem* item, const QRectF& bounds) {
+        if ((item->flags() & QGraphicsItem::ItemIsSelectable) && !item->isSelected() && meets_item(item, bounds, area, mode))
+            met.push_back(item);
+        return true;
+    });
+    // Selected bottom first, in the drawing's order.
+    for (auto it = met.rbegin(); it != met.rend(); ++it) (*it)->setSelected(true);
 }
 
 dxf::Entity* Canvas::entity_at_cycled(QPointF position)

@@ -32,12 +32,12 @@ QRectF padded(const QRectF& r, double fraction)
 
 }  // namespace
 
-void Canvas::join_scene(QGraphicsItem* item)
+void Canvas::join_scene(QGraphicsItem* item, dxf::Entity* entity)
 {
     // The entity layer paints it; for Qt it has no contents.
     item->setFlag(QGraphicsItem::ItemHasNoContents);
     item->setParentItem(entity_root());
-    entity_layer(scene).add(item);
+    entity_layer(scene).add(item, entity);
     repaint_item(item);
 }
 
@@ -92,10 +92,9 @@ void Canvas::add_entity_item(dxf::Entity* entity)
         return;
     }
     if (!item) return;
-    join_scene(item);
+    join_scene(item, entity);
     [[maybe_unused]] const bool fresh = items_map.emplace(entity, item).second;
     Q_ASSERT(fresh);
-    entity_from_item.emplace(item, entity);
     Q_ASSERT(items_map.size() == entity_from_item.size());
     apply_layer_state(entity, item);
 }
@@ -106,8 +105,7 @@ void Canvas::remove_entity_item(dxf::Entity* entity)
     if (it == items_map.end()) return;
     QGraphicsItem* item = it->second;
     items_map.erase(it);
-    [[maybe_unused]] const std::size_t erased = entity_from_item.erase(item);
-    Q_ASSERT(erased == 1);
+    Q_ASSERT(entity_layer(scene).entity_of(item) == entity);
     repaint_item(item);
     entity_layer(scene).remove(item);
     scene->removeItem(item);
@@ -169,16 +167,12 @@ void Canvas::populate_scene()
     const QRectF& extent = built.extent;
     if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
     if (build_progress) build_progress(0.8);
-    // The maps are filled on another thread while this one hands the items to the entity layer.
+    // The map is filled on another thread while this one hands the items to the entity layer.
     std::vector<std::size_t> repeated;
-    auto fill_maps = [&] {
+    auto fill_map = [&] {
         items_map.reserve(items_map.size() + built.items.size());
-        entity_from_item.reserve(entity_from_item.size() + built.items.size());
-        for (std::size_t i = 0; i < built.items.size(); ++i) {
-            QGraphicsItem* item = built.items[i].first;
-            if (items_map.emplace(built.entities[i], item).second) entity_from_item.emplace(item, built.entities[i]);
-            else repeated.push_back(i);
-        }
+        for (std::size_t i = 0; i < built.items.size(); ++i)
+            if (!items_map.emplace(built.entities[i], built.items[i].first).second) repeated.push_back(i);
     };
     // On screen, the first frame is painted from the entity layer alone: the items join Qt's
     // scene (selection, visibility) once it is shown, or before anything needs them.
@@ -187,9 +181,9 @@ void Canvas::populate_scene()
         for (const auto& [item, bounds] : built.items) unsettled_.push_back(item);
         entity_layer(scene).clear();
         entity_layer(scene).reserve(extent, built.items.size());
-        entity_layer(scene).add(built.items);
+        entity_layer(scene).add(built.entities, built.items);
     };
-    run_beside(fill_maps, fill_layer, built.items.size() >= THREADED_BUILD_MIN);
+    run_beside(fill_map, fill_layer, built.items.size() >= THREADED_BUILD_MIN);
     // An entity listed twice keeps its first item.
     for (const std::size_t i : repeated) {
         QGraphicsItem* item = built.items[i].first;

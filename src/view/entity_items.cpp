@@ -63,24 +63,34 @@ bool repaints(const QGraphicsItem& item, QGraphicsItem::GraphicsItemChange chang
     return change == QGraphicsItem::ItemVisibleChange && value.toBool() != item.isVisible();
 }
 
+// Once an entity item was shown or hidden, the entity layer's record of it follows.
+void follow_visibility(const QGraphicsItem& item, QGraphicsItem::GraphicsItemChange change)
+{
+    if (change != QGraphicsItem::ItemVisibleHasChanged) return;
+    if (auto* scene = dynamic_cast<EntityScene*>(item.scene())) scene->layer().visibility_changed(&item);
+}
+
 }  // namespace
 
 template <class Base>
 QVariant NoSelectionFrame<Base>::itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value)
 {
     if (repaints(*this, change, value)) repaint_item(this);
+    follow_visibility(*this, change);
     return Base::itemChange(change, value);
 }
 
 QVariant GroupItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (repaints(*this, change, value)) repaint_item(this);
+    follow_visibility(*this, change);
     return QGraphicsItemGroup::itemChange(change, value);
 }
 
 QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (repaints(*this, change, value)) repaint_item(this);
+    follow_visibility(*this, change);
     return QGraphicsItem::itemChange(change, value);
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace korvel {
 
@@ -81,11 +82,12 @@ constexpr double ITEMS_PER_CELL = 8;
 EntityLayer::EntityLayer() = default;
 EntityLayer::~EntityLayer() = default;
 
-void EntityLayer::add(QGraphicsItem* item)
+void EntityLayer::add(QGraphicsItem* item, dxf::Entity* entity)
 {
+    Q_ASSERT(entity);
     if (!item || index_.count(item)) return;
     const auto id = std::uint32_t(slots_.size());
-    slots_.push_back(Slot{item, item->sceneBoundingRect().normalized(), std::nullopt, -1});
+    slots_.push_back(Slot{item, entity, item->sceneBoundingRect().normalized(), item->isVisible(), std::nullopt, -1});
     invalidate(slots_.back().bounds);
     stamps_.push_back(0);
     index_.emplace(item, id);
@@ -93,13 +95,16 @@ void EntityLayer::add(QGraphicsItem* item)
     grow_if_loose();
 }
 
-void EntityLayer::add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items)
+void EntityLayer::add(const std::vector<dxf::Entity*>& entities,
+                      const std::vector<std::pair<QGraphicsItem*, QRectF>>& items)
 {
+    Q_ASSERT(entities.size() == items.size());
     const auto first = std::uint32_t(slots_.size());
     slots_.reserve(slots_.size() + items.size());
-    for (const auto& [item, bounds] : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& [item, bounds] = items[i];
         if (!item || !index_.emplace(item, std::uint32_t(slots_.size())).second) continue;
-        slots_.push_back(Slot{item, bounds.normalized(), std::nullopt, -1});
+        slots_.push_back(Slot{item, entities[i], bounds.normalized(), item->isVisible(), std::nullopt, -1});
         invalidate(slots_.back().bounds);
     }
     stamps_.resize(slots_.size(), 0);
@@ -245,7 +250,7 @@ std::vector<QGraphicsItem*> EntityLayer::items_in(const QRectF& rect) const
 {
     std::vector<QGraphicsItem*> out;
     for (std::uint32_t id : candidates(rect))
-        if (slots_[id].item->isVisible()) out.push_back(slots_[id].item);
+        if (slots_[id].visible) out.push_back(slots_[id].item);
     return out;
 }
 
@@ -411,11 +416,30 @@ bool EntityLayer::side_thread()
     return side_ != nullptr;
 }
 
+dxf::Entity* EntityLayer::entity_of(const QGraphicsItem* item) const
+{
+    const auto it = index_.find(const_cast<QGraphicsItem*>(item));
+    return it == index_.end() ? nullptr : slots_[it->second].entity;
+}
+
+dxf::Entity* ItemEntities::at(const QGraphicsItem* item) const
+{
+    dxf::Entity* entity = layer_->entity_of(item);
+    if (!entity) throw std::out_of_range("élément absent de la couche des entités");
+    return entity;
+}
+
 void EntityLayer::changed(const QGraphicsItem* item, const QRectF& scene_rect)
 {
     if (const auto it = index_.find(const_cast<QGraphicsItem*>(item)); it != index_.end())
         slots_[it->second].look.reset();
     invalidate(scene_rect);
+}
+
+void EntityLayer::visibility_changed(const QGraphicsItem* item)
+{
+    if (const auto it = index_.find(const_cast<QGraphicsItem*>(item)); it != index_.end())
+        slots_[it->second].visible = item->isVisible();
 }
 
 void EntityLayer::invalidate(const QRectF& scene_rect)
@@ -503,7 +527,7 @@ const QGraphicsItem* entity_top(const QGraphicsItem* item)
     return item;
 }
 
-bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode)
+bool meets_item(const QGraphicsItem* item, const QRectF& bounds, const QRectF& scene_rect, Qt::ItemSelectionMode mode)
 {
     // A line's rectangle has no width: Qt widens such rectangles a little before testing them.
     auto widened = [](QRectF r) {
@@ -511,17 +535,16 @@ bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSel
         if (r.height() == 0) r.adjust(0, -0.00001, 0, 0.00001);
         return r;
     };
-    const QTransform& to_scene = item->sceneTransform();
-    const QRectF bounds = to_scene.mapRect(widened(item->boundingRect()));
     const QRectF area = widened(scene_rect.normalized());
+    const QRectF wide = widened(bounds);
     const bool contains = mode == Qt::ContainsItemShape || mode == Qt::ContainsItemBoundingRect;
-    if (contains ? !area.contains(bounds) : !area.intersects(bounds)) return false;
+    if (contains ? !area.contains(wide) : !area.intersects(wide)) return false;
     if (mode == Qt::IntersectsItemBoundingRect || mode == Qt::ContainsItemBoundingRect) return true;
     const QPainterPath shape = item->shape();
     if (shape.isEmpty()) return false;
     QPainterPath local;
     local.addRect(area);
-    local = to_scene.inverted().map(local);
+    local = item->sceneTransform().inverted().map(local);
     return contains ? local.contains(shape) : local.intersects(shape);
 }
 

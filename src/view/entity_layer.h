@@ -25,6 +25,10 @@ class QGraphicsItem;
 class QPainter;
 class QWidget;
 
+namespace dxf {
+class Entity;
+}
+
 namespace korvel {
 
 class SideThread;
@@ -46,11 +50,11 @@ public:
     EntityLayer();
     ~EntityLayer();
 
-    // `item` joins the layer on top of the others; its scene bounds are read now.
-    void add(QGraphicsItem* item);
-    // The items join on top in the given order, with the scene bounds given; for many items at
-    // once, faster than one by one.
-    void add(const std::vector<std::pair<QGraphicsItem*, QRectF>>& items);
+    // `item`, drawn for `entity`, joins the layer on top of the others; its scene bounds are read now.
+    void add(QGraphicsItem* item, dxf::Entity* entity);
+    // The items of `entities` (one each, in the same order) join on top in that order, with the
+    // scene bounds given; for many items at once, faster than one by one.
+    void add(const std::vector<dxf::Entity*>& entities, const std::vector<std::pair<QGraphicsItem*, QRectF>>& items);
     void remove(QGraphicsItem* item);
     void clear();
     std::size_t size() const { return index_.size(); }
@@ -59,6 +63,18 @@ public:
 
     // The visible items whose bounds meet `rect`, bottom first.
     std::vector<QGraphicsItem*> items_in(const QRectF& rect) const;
+    // Calls `visit(entity, item, bounds)` for the visible items whose bounds meet `rect`, topmost
+    // first, until it returns false. Picking and snapping read the entity and the bounds kept
+    // here rather than asking the item or a map of the canvas for each candidate.
+    template <class Visit>
+    void visit_top_first(const QRectF& rect, Visit&& visit) const
+    {
+        const std::vector<std::uint32_t> ids = candidates(rect);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const Slot& slot = slots_[*it];
+            if (slot.visible && !visit(slot.entity, slot.item, slot.bounds)) return;
+        }
+    }
     // Paints the items meeting `rect` (scene coordinates) with the painter's transformation as the view's.
     void paint(QPainter* painter, const QRectF& rect, QWidget* widget) const;
 
@@ -71,7 +87,11 @@ public:
     void invalidate(const QRectF& scene_rect = {});
     // `item` (of the layer) changed how it looks, within `scene_rect`.
     void changed(const QGraphicsItem* item, const QRectF& scene_rect);
+    // `item` (of the layer) was shown or hidden: its record follows.
+    void visibility_changed(const QGraphicsItem* item);
     bool contains(const QGraphicsItem* item) const { return index_.count(const_cast<QGraphicsItem*>(item)) != 0; }
+    // The entity `item` is drawn for; none when the item is not in the layer.
+    dxf::Entity* entity_of(const QGraphicsItem* item) const;
 
     // While many items change at once (a layer hidden, restyled): each change only forgets what
     // was kept of the item, and the whole image is painted again at the end, instead of each
@@ -121,7 +141,10 @@ private:
 
     struct Slot {
         QGraphicsItem* item = nullptr;
+        dxf::Entity* entity = nullptr;
         QRectF bounds;
+        // The item's own visibility, kept here so that a query does not reach into the item.
+        bool visible = true;
         // Read from the item when first painted, forgotten when it changes.
         mutable std::optional<ItemLook> look;
         // Microseconds its last paint shared between threads took; negative: not known.
@@ -163,6 +186,20 @@ private:
     bool batching_ = false;
 };
 
+// The entity of each item of a layer, read as a map from item to entity is: the layer's records
+// answer, so that the canvas keeps no second map in step with them.
+class ItemEntities {
+public:
+    explicit ItemEntities(const EntityLayer& layer) : layer_(&layer) {}
+    std::size_t size() const { return layer_->size(); }
+    std::size_t count(const QGraphicsItem* item) const { return layer_->contains(item) ? 1 : 0; }
+    // Throws std::out_of_range for an item the layer does not hold, as a map does.
+    dxf::Entity* at(const QGraphicsItem* item) const;
+
+private:
+    const EntityLayer* layer_;
+};
+
 // The parent of every entity item in the scene. Its bounds are empty and it clips its children to
 // them, so Qt's painting and Qt's own queries stop at it: with a hundred thousand entity items,
 // every paint and every mouse event would otherwise walk them all. The entity layer paints them
@@ -179,9 +216,9 @@ public:
 // The entity item that `item` is, or belongs to (climbing from a preview's or a group's parts).
 const QGraphicsItem* entity_top(const QGraphicsItem* item);
 
-// Whether `item` meets `scene_rect` the way Qt's scene queries test it in `mode` (bounding
-// rectangle or shape, intersecting or contained), ignoring the root's clipping.
-bool meets_item(const QGraphicsItem* item, const QRectF& scene_rect, Qt::ItemSelectionMode mode);
+// Whether `item`, of scene bounds `bounds`, meets `scene_rect` the way Qt's scene queries test it
+// in `mode` (bounding rectangle or shape, intersecting or contained), ignoring the root's clipping.
+bool meets_item(const QGraphicsItem* item, const QRectF& bounds, const QRectF& scene_rect, Qt::ItemSelectionMode mode);
 
 // The canvas's scene: its background holds the entity layer, so that the view and every
 // rendering of the scene (images, tests) paint the entities under the other items.

@@ -161,6 +161,30 @@ private slots:
         QVERIFY(c.nearby_entities({0, 1}, 5) == std::vector<dxf::Entity*>{circle});
     }
 
+    // A layer turned off or on once its entities are drawn changes at once what picking and the
+    // snapping candidates find: the view keeps the visibility of each entity beside its bounds.
+    void an_entity_is_found_as_its_layer_is_shown()
+    {
+        Document doc;
+        Canvas c(&doc);
+        dxf::Entity* record = layer(c, "PLANS", 1, 0);
+        dxf::Entity* line = dxf::add_line(doc.modelspace(), {-10, 1, 0}, {10, 1, 0});
+        line->set_layer("PLANS");
+        announce(c, line);
+        QCOMPARE(c.entity_at({0, 1}), line);
+
+        record->set_int(62, -1, "AcDbLayerTableRecord");
+        c.on_layers_changed();
+        QVERIFY(!item_of(c, line)->isVisible());
+        QCOMPARE(c.entity_at({0, 1}), nullptr);
+        QVERIFY(c.nearby_entities({0, 1}, 5).empty());
+
+        record->set_int(62, 1, "AcDbLayerTableRecord");
+        c.update_layer_states();
+        QCOMPARE(c.entity_at({0, 1}), line);
+        QVERIFY(c.nearby_entities({0, 1}, 5) == std::vector<dxf::Entity*>{line});
+    }
+
     void a_click_on_block_content_selects_the_reference()
     {
         MainWindow w;
