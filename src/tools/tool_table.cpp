@@ -8,6 +8,7 @@
 #include "tools/insert_tool.h"
 #include "tools/measure_tool.h"
 #include "tools/modify_tools.h"
+#include "tools/offset_tool.h"
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
 #include "tools/text_tools.h"
@@ -50,7 +51,8 @@ constexpr ToolInfo TOOLS[] = {
     {"rotate", "Tourner", {}, "rotate", "RO ROTATE ROTATION", "Tourner", F::modification, M::modification,
      make_tool<RotateTool>},
     {"mirror", "Miroir", {}, "mirror", "MI MIRROR MIROIR", "Miroir", F::modification, M::modification, make_tool<MirrorTool>},
-    {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification},
+    {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification,
+     make_tool<OffsetTool>},
     {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification},
     {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification},
     {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification},
