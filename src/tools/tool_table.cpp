@@ -1,6 +1,7 @@
 #include "tool_table.h"
 
 #include "tools/calibrate_tool.h"
+#include "tools/corner_tools.h"
 #include "tools/curve_tools.h"
 #include "tools/dimension_tools.h"
 #include "tools/draw_tools.h"
@@ -53,8 +54,10 @@ constexpr ToolInfo TOOLS[] = {
     {"mirror", "Miroir", {}, "mirror", "MI MIRROR MIROIR", "Miroir", F::modification, M::modification, make_tool<MirrorTool>},
     {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification,
      make_tool<OffsetTool>},
-    {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification},
-    {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification},
+    {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification,
+     make_tool<FilletTool>},
+    {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification,
+     make_tool<ChamferTool>},
     {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification},
     {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification},
     {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification},
