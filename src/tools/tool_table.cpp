@@ -13,6 +13,7 @@
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
 #include "tools/text_tools.h"
+#include "tools/transform_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -58,9 +59,12 @@ constexpr ToolInfo TOOLS[] = {
      make_tool<FilletTool>},
     {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification,
      make_tool<ChamferTool>},
-    {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification},
-    {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification},
-    {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification},
+    {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification,
+     make_tool<ScaleTool>},
+    {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification,
+     make_tool<StretchTool>},
+    {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification,
+     make_tool<ArrayTool>},
     {"text", "Texte", {}, "text", "T TEXT TEXTE", "Texte", F::annotation, M::annotation, make_tool<TextTool>},
     {"mtext", "Texte multiligne", {}, "text", "MT", "Texte multiligne", F::annotation, M::annotation,
      make_tool<MTextTool>},
