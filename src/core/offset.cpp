@@ -19,16 +19,27 @@ constexpr double MITRE_LIMIT = 10.0;
 
 double dot(QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
+// A plain square root: hypot's care for overflow costs more than the rest of an offset.
+double length(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
 
-// One piece of a contour in its direction of travel.
-struct Span {
+}  // namespace
+
+// One piece of a contour in its direction of travel. An arc knows the direction from its centre
+// to its middle and whether it sweeps more than half a turn, so that no angle is computed to
+// place a point on it.
+struct OffsetSpan {
     QPointF a, b;
     bool arc = false;
     QPointF center;
     double radius = 0;
     int turn = 0;   // +1 counter-clockwise, -1 clockwise
+    QPointF middle;
+    bool major = false;
 };
+
+namespace {
+
+using Span = OffsetSpan;
 
 std::vector<Span> spans_of(const Contour& contour)
 {
@@ -40,25 +51,32 @@ std::vector<Span> spans_of(const Contour& contour)
     for (std::size_t i = 0; i < count; ++i) {
         const ContourVertex& v = contour.vertices[i];
         const QPointF b = contour.vertices[(i + 1) % n].point;
-        if (length(b - v.point) < TINY) continue;
+        const QPointF chord = b - v.point;
+        const double l = length(chord);
+        if (l < TINY) continue;
         Span s{v.point, b};
-        const Piece piece = bulge_piece(v.point, b, v.bulge);
-        if (const auto* arc = std::get_if<Arc>(&piece)) {
-                s.arc = true;
-                s.center = arc->center;
-                s.radius = arc->radius;
-                s.turn = v.bulge > 0 ? 1 : -1;
-            }
+        const double bulge = v.bulge;
+        if (std::abs(bulge) > 1e-12) {
+            const QPointF left(-chord.y() / l, chord.x() / l);
+            const QPointF mid = (v.point + b) / 2;
+            s.arc = true;
+            s.turn = bulge > 0 ? 1 : -1;
+            s.radius = l * (1 + bulge * bulge) / (4 * std::abs(bulge));
+            s.center = mid + left * (l * (1 - bulge * bulge) / (4 * bulge));
+            s.middle = mid - left * (bulge * l / 2) - s.center;
+            s.major = std::abs(bulge) > 1;
+        }
         out.push_back(s);
     }
     return out;
 }
 
-// The sector an arc span covers, counter-clockwise.
-std::pair<double, double> sector_of(const Span& s)
+// True when the direction `q` from an arc span's centre lies within its sweep.
+bool within_sweep(const Span& s, QPointF q)
 {
-    const double from = angle_of(s.center, s.a), to = angle_of(s.center, s.b);
-    return s.turn > 0 ? std::pair{from, to} : std::pair{to, from};
+    const QPointF from = s.a - s.center, to = s.b - s.center;
+    if (!s.major) return s.turn * cross(from, q) >= 0 && s.turn * cross(q, to) >= 0;
+    return !(s.turn * cross(to, q) > 0 && s.turn * cross(q, from) > 0);
 }
 
 struct Nearest {
@@ -77,11 +95,10 @@ Nearest nearest_on(const Span& s, QPointF p)
     }
     QPointF q;
     const double from_center = length(p - s.center);
-    const auto [start, end] = sector_of(s);
-    if (from_center > 0 && angle_in_arc(start, end, angle_of(s.center, p)))
+    if (from_center > 0 && within_sweep(s, p - s.center))
         q = s.center + (p - s.center) * (s.radius / from_center);
     else
-        q = length(p - s.a) <= length(p - s.b) ? s.a : s.b;
+        q = dot(p - s.a, p - s.a) <= dot(p - s.b, p - s.b) ? s.a : s.b;
     const QPointF r = q - s.center;
     return {q, QPointF(-r.y(), r.x()) * s.turn, length(p - q)};
 }
@@ -139,15 +156,12 @@ std::optional<QPointF> join_point(const Span& s, const Span& t, double limit)
 }
 
 // The signed sweep, in degrees along the span's travel, from `from` to `to` on an arc span,
-// measured about the middle of the moved arc so that an extension past either end reads as such.
+// measured about the arc's middle so that an extension past either end reads as such.
 double arc_sweep(const Span& s, QPointF from, QPointF to)
 {
-    const auto [start, end] = sector_of(s);
-    const double middle = start + arc_span(start, end) / 2;
     const auto relative = [&](QPointF p) {
-        double a = angle_of(s.center, p) - middle;
-        a = std::remainder(a, 360.0);
-        return s.turn * a;
+        const QPointF r = p - s.center;
+        return std::atan2(s.turn * cross(s.middle, r), dot(s.middle, r)) / DEGREE;
     };
     return relative(to) - relative(from);
 }
@@ -266,53 +280,66 @@ std::optional<OffsetShape> offset_shape_of(const dxf::Entity& e)
     return std::visit([](const auto& piece) { return OffsetShape(piece); }, g->pieces.front());
 }
 
-double offset_distance(const OffsetShape& shape, QPointF point)
+OffsetSource::OffsetSource(OffsetShape shape) : shape_(std::move(shape))
 {
-    if (const auto* s = std::get_if<Segment>(&shape)) return nearest_on(Span{s->a, s->b}, point).distance;
-    if (const auto* c = std::get_if<Circle>(&shape)) return std::abs(length(point - c->center) - c->radius);
-    if (const auto* a = std::get_if<Arc>(&shape)) return std::abs(length(point - a->center) - a->radius);
+    if (const auto* contour = std::get_if<Contour>(&shape_)) spans_ = spans_of(*contour);
+}
+
+OffsetSource::~OffsetSource() = default;
+OffsetSource::OffsetSource(OffsetSource&&) noexcept = default;
+OffsetSource& OffsetSource::operator=(OffsetSource&&) noexcept = default;
+
+double OffsetSource::distance(QPointF point) const
+{
+    if (const auto* s = std::get_if<Segment>(&shape_)) return nearest_on(Span{s->a, s->b}, point).distance;
+    if (const auto* c = std::get_if<Circle>(&shape_)) return std::abs(length(point - c->center) - c->radius);
+    if (const auto* a = std::get_if<Arc>(&shape_)) return std::abs(length(point - a->center) - a->radius);
     double best = -1;
-    for (const Span& s : spans_of(std::get<Contour>(shape))) {
+    for (const Span& s : spans_) {
         const double d = nearest_on(s, point).distance;
         if (best < 0 || d < best) best = d;
     }
     return std::max(best, 0.0);
 }
 
-std::optional<Contour> offset_contour(const Contour& contour, double left)
+namespace {
+
+std::optional<Contour> offset_spans(const std::vector<Span>& source, bool closed, double left)
 {
     if (std::abs(left) <= 1e-9) return std::nullopt;
     std::vector<Span> spans;
-    for (const Span& s : spans_of(contour))
+    spans.reserve(source.size());
+    for (const Span& s : source)
         if (const auto m = moved(s, left)) spans.push_back(*m);
     if (spans.empty()) return std::nullopt;
-    Joiner joiner(std::move(spans), contour.closed, MITRE_LIMIT * std::abs(left));
+    Joiner joiner(std::move(spans), closed, MITRE_LIMIT * std::abs(left));
     if (!joiner.settle()) return std::nullopt;
     return joiner.contour();
 }
 
-std::optional<OffsetShape> offset_toward(const OffsetShape& shape, QPointF toward, double distance)
+}  // namespace
+
+std::optional<OffsetShape> OffsetSource::toward(QPointF toward, double distance) const
 {
     if (distance <= 1e-9) return std::nullopt;
-    if (const auto* s = std::get_if<Segment>(&shape)) {
+    if (const auto* s = std::get_if<Segment>(&shape_)) {
         const QPointF d = s->b - s->a;
         if (length(d) < TINY) return std::nullopt;
         QPointF n = QPointF(-d.y(), d.x()) / length(d);
         if (dot(toward - (s->a + s->b) / 2, n) < 0) n = -n;
         return Segment{s->a + n * distance, s->b + n * distance};
     }
-    if (const auto* c = std::get_if<Circle>(&shape)) {
+    if (const auto* c = std::get_if<Circle>(&shape_)) {
         if (auto out = offset_round(*c, toward, distance)) return *out;
         return std::nullopt;
     }
-    if (const auto* a = std::get_if<Arc>(&shape)) {
+    if (const auto* a = std::get_if<Arc>(&shape_)) {
         if (auto out = offset_round(*a, toward, distance)) return *out;
         return std::nullopt;
     }
-    const auto& contour = std::get<Contour>(shape);
-    const auto spans = spans_of(contour);
-    if (spans.empty()) return std::nullopt;
-    if (auto out = offset_contour(contour, contour_side(spans, toward) * distance)) return *out;
+    if (spans_.empty()) return std::nullopt;
+    const bool closed = std::get<Contour>(shape_).closed;
+    if (auto out = offset_spans(spans_, closed, contour_side(spans_, toward) * distance)) return *out;
     return std::nullopt;
 }
 

@@ -31,20 +31,33 @@ using OffsetShape = std::variant<Segment, Circle, Arc, Contour>;
 // The shape of a LINE, CIRCLE, ARC or LWPOLYLINE; none for other types or unreadable data.
 std::optional<OffsetShape> offset_shape_of(const dxf::Entity& e);
 
-// The distance from the point to the shape: to a circle or an arc's whole circle, to the nearest
-// piece of a polyline (its bulged segments as arcs); 0 for a shape of no piece.
-double offset_distance(const OffsetShape& shape, QPointF point);
+struct OffsetSpan;
 
-// The copy of the shape `distance` away on the side of `toward`; none when there is none (a
-// distance of zero, a line of no length, a circle or arc shrunk past its centre, a polyline
-// with no piece left).
-std::optional<OffsetShape> offset_toward(const OffsetShape& shape, QPointF toward, double distance);
+// A shape read once for the many offsets of a cursor that moves: a polyline's pieces are
+// prepared at construction. A polyline is offset as a whole on one side: each piece moved
+// parallel (an arc stays an arc about the same centre), neighbours joined where their supports
+// cross (extended or trimmed), a piece that the joins turn round or an arc shrunk past its
+// centre dropped and its neighbours joined together, and a corner too sharp for a mitre within
+// ten times the distance cut straight.
+class OffsetSource {
+public:
+    explicit OffsetSource(OffsetShape shape);
+    ~OffsetSource();
+    OffsetSource(OffsetSource&&) noexcept;
+    OffsetSource& operator=(OffsetSource&&) noexcept;
 
-// The polyline moved `left` to the left of its direction of travel (a negative value to the
-// right): each piece moved parallel (an arc stays an arc about the same centre), neighbours
-// joined where their supports cross (extended or trimmed), a piece that the join turns round or
-// an arc shrunk past its centre dropped and its neighbours joined together, and a corner too
-// sharp for a mitre within ten times the distance cut straight.
-std::optional<Contour> offset_contour(const Contour& contour, double left);
+    // The distance from the point to the shape: to a circle or an arc's whole circle, to the
+    // nearest piece of a polyline (its bulged segments as arcs); 0 for a shape of no piece.
+    double distance(QPointF point) const;
+    // The copy of the shape `distance` away on the side of `toward`; none when there is none (a
+    // distance of zero, a line of no length, a circle or arc shrunk past its centre, a polyline
+    // with no piece left).
+    std::optional<OffsetShape> toward(QPointF toward, double distance) const;
+
+private:
+    OffsetShape shape_;
+    std::vector<OffsetSpan> spans_;
+};
+
 
 }  // namespace korvel

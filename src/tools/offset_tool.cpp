@@ -28,15 +28,29 @@ void arc_to(QPainterPath& path, QPointF center, double radius, double start_deg,
     path.arcTo(box, -start_deg, -sweep_deg);
 }
 
-QPainterPath contour_path(const Contour& contour)
+// Pieces whose chord and bow are within `tolerance` are drawn as one straight stroke from the
+// last point drawn: a long polyline seen whole costs what the screen shows of it.
+QPainterPath contour_path(const Contour& contour, double tolerance)
 {
     QPainterPath path;
     const auto& v = contour.vertices;
     if (v.empty()) return path;
     path.moveTo(v.front().point);
+    QPointF drawn = v.front().point;
     const std::size_t count = contour.closed ? v.size() : v.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF a = v[i].point, b = v[(i + 1) % v.size()].point;
+        const QPointF chord = b - a, gap = b - drawn;
+        const double bow = v[i].bulge / 2;
+        const bool last = i + 1 == count;
+        if (bow * bow * QPointF::dotProduct(chord, chord) <= tolerance * tolerance) {
+            if (last || QPointF::dotProduct(gap, gap) > tolerance * tolerance) {
+                path.lineTo(b);
+                drawn = b;
+            }
+            continue;
+        }
+        if (drawn != a) path.lineTo(a);
         const Piece piece = bulge_piece(a, b, v[i].bulge);
         if (const auto* arc = std::get_if<Arc>(&piece)) {
             const double span = arc_span(arc->start, arc->end);
@@ -45,12 +59,13 @@ QPainterPath contour_path(const Contour& contour)
         } else {
             path.lineTo(b);
         }
+        drawn = b;
     }
     if (contour.closed) path.closeSubpath();
     return path;
 }
 
-QPainterPath shape_path(const OffsetShape& shape)
+QPainterPath shape_path(const OffsetShape& shape, double tolerance)
 {
     if (const auto* s = std::get_if<Segment>(&shape)) {
         QPainterPath path(s->a);
@@ -60,7 +75,7 @@ QPainterPath shape_path(const OffsetShape& shape)
     if (const auto* c = std::get_if<Circle>(&shape)) return circle_path(c->center, c->radius);
     if (const auto* a = std::get_if<Arc>(&shape))
         return swept_arc_path(a->center, a->radius, a->start, arc_span(a->start, a->end));
-    return contour_path(std::get<Contour>(shape));
+    return contour_path(std::get<Contour>(shape), tolerance);
 }
 
 dxf::Entity* create_entity(Document& document, const OffsetShape& shape)
@@ -104,7 +119,7 @@ void OffsetTool::deactivate() { forget_target(); }
 double OffsetTool::distance_at(QPointF at) const
 {
     if (locked_distance) return *locked_distance;
-    const double measured = offset_distance(*source_, at);
+    const double measured = source_->distance(at);
     return measured > 1e-9 ? measured : distance;
 }
 
@@ -115,19 +130,20 @@ void OffsetTool::pick(QPointF at)
         message("Aucun objet à cet endroit.");
         return;
     }
-    source_ = offset_shape_of(*entity);
-    if (!source_) {
+    const auto shape = offset_shape_of(*entity);
+    if (!shape) {
         message(QString::fromUtf8("Décalage non pris en charge pour %1.").arg(QString::fromStdString(std::string(entity->type()))));
         return;
     }
     target_entity = entity;
+    source_.emplace(*shape);
     message(QString::fromUtf8("Déplacez le curseur pour régler la distance, cliquez pour valider (ou tapez une distance)."));
 }
 
 void OffsetTool::commit(QPointF at)
 {
     const double used = distance_at(at);
-    const auto shape = offset_toward(*source_, at, used);
+    const auto shape = source_->toward(at, used);
     forget_target();
     if (!shape) {
         message(QString::fromUtf8("Décalage impossible (distance trop grande ?)."));
@@ -153,12 +169,14 @@ void OffsetTool::mouseMoveEvent(const ToolEvent& event)
 void OffsetTool::show_at(QPointF at)
 {
     const double used = distance_at(at);
-    const auto shape = offset_toward(*source_, at, used);
+    const auto shape = source_->toward(at, used);
     if (!shape) {
         context->clear_preview();
         return;
     }
-    context->show_preview(shape_path(*shape));
+    // Half a pixel, when there is a screen.
+    const double tolerance = context->view_scale() > 0 ? 0.5 / context->view_scale() : 0.0;
+    context->show_preview(shape_path(*shape, tolerance));
     context->show_dimension_tooltip(at, QString::fromUtf8("Décalage : ") + context->format_length(used));
 }
 

@@ -35,7 +35,7 @@ private:
     double distance_at(QPointF at) const;
     void forget_target();
 
-    std::optional<OffsetShape> source_;
+    std::optional<OffsetSource> source_;
 };
 
 }  // namespace korvel

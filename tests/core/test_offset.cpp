@@ -156,7 +156,7 @@ private slots:
         QFETCH(QPointF, toward);
         QFETCH(double, distance);
         QFETCH(Shape, expected);
-        const auto got = offset_toward(*source.value, toward, distance);
+        const auto got = OffsetSource(*source.value).toward(toward, distance);
         QVERIFY2(same(got, expected.value), qPrintable(shown(got)));
     }
 
@@ -179,7 +179,7 @@ private slots:
         QFETCH(Shape, shape);
         QFETCH(QPointF, point);
         QFETCH(double, expected);
-        QVERIFY(std::abs(offset_distance(*shape.value, point) - expected) < 1e-9);
+        QVERIFY(std::abs(OffsetSource(*shape.value).distance(point) - expected) < 1e-9);
     }
 };
 
