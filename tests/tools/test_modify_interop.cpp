@@ -8,6 +8,7 @@
 #include "tools/offset_tool.h"
 #include "tools/transform_tools.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,6 +152,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("modified.dxf");
         doc.save_dxf(path, version);
+        if (qEnvironmentVariableIsSet("KEEP")) QFile::copy(path, qEnvironmentVariable("KEEP") + "/" + version + ".dxf");
         QString output;
         QVERIFY2(run_ezdxf(READ, {path}, &output), qPrintable(output));
         const QJsonObject seen = QJsonDocument::fromJson(output.toUtf8()).object();
