@@ -7,6 +7,7 @@
 
 #include "dxf/edits.h"
 
+#include <cmath>
 #include <exception>
 
 namespace korvel {
@@ -62,6 +63,25 @@ RotateCommand::RotateCommand(Document* document, const std::vector<dxf::Entity*>
                        QStringLiteral("Rotation impossible pour {type}")),
       base_point(base_point), angle_deg(angle_deg)
 {
+}
+
+namespace {
+
+dxf::Matrix44 scaling_about(QPointF base, double factor)
+{
+    return dxf::Matrix44::translation(vec(base)) * dxf::Matrix44::scaling(factor, factor) *
+           dxf::Matrix44::translation({-base.x(), -base.y(), 0.0});
+}
+
+}  // namespace
+
+ScaleCommand::ScaleCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF base_point,
+                           double factor)
+    : TransformCommand(document, entities, scaling_about(base_point, factor), scaling_about(base_point, 1.0 / factor),
+                       QString::fromUtf8("Échelle"), QString::fromUtf8("Mise à l'échelle impossible pour {type}")),
+      base_point(base_point), factor(factor)
+{
+    Q_ASSERT(std::abs(factor) > 1e-12);
 }
 
 MirrorCommand::MirrorCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF p1, QPointF p2)

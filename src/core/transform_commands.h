@@ -48,6 +48,15 @@ public:
     double angle_deg;
 };
 
+// The scaling by `factor` about the base point; undo scales by its inverse. A dimension whose
+// text is its measurement shows the new length, and the old one again after the undo.
+class ScaleCommand : public TransformCommand {
+public:
+    ScaleCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF base_point, double factor);
+    QPointF base_point;
+    double factor;
+};
+
 // The reflection across the line through p1 and p2; undo reflects again.
 class MirrorCommand : public TransformCommand {
 public:

@@ -1,6 +1,7 @@
 #include "tool_table.h"
 
 #include "tools/calibrate_tool.h"
+#include "tools/corner_tools.h"
 #include "tools/curve_tools.h"
 #include "tools/dimension_tools.h"
 #include "tools/draw_tools.h"
@@ -10,9 +11,11 @@
 #include "tools/measure_tool.h"
 #include "tools/modify_tools.h"
 #include "tools/print_area_tool.h"
+#include "tools/offset_tool.h"
 #include "tools/selection_tool.h"
 #include "tools/shape_tools.h"
 #include "tools/text_tools.h"
+#include "tools/transform_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -53,12 +56,18 @@ constexpr ToolInfo TOOLS[] = {
     {"rotate", "Tourner", {}, "rotate", "RO ROTATE ROTATION", "Tourner", F::modification, M::modification,
      make_tool<RotateTool>},
     {"mirror", "Miroir", {}, "mirror", "MI MIRROR MIROIR", "Miroir", F::modification, M::modification, make_tool<MirrorTool>},
-    {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification},
-    {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification},
-    {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification},
-    {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification},
-    {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification},
-    {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification},
+    {"offset", "Décaler", {}, "offset", "O OFFSET DECALER", "Décaler", F::modification, M::modification,
+     make_tool<OffsetTool>},
+    {"fillet", "Raccord", {}, "fillet", "RA RACCORD CONGE", "Raccord", F::modification, M::modification,
+     make_tool<FilletTool>},
+    {"chamfer", "Chanfrein", {}, "chamfer", "CH CHANFREIN", "Chanfrein", F::modification, M::modification,
+     make_tool<ChamferTool>},
+    {"scale", "Échelle", {}, "scale", "EC ECHELLE", "Échelle", F::modification, M::modification,
+     make_tool<ScaleTool>},
+    {"stretch", "Étirer", {}, "stretch", "ET ETIRER", "Étirer", F::modification, M::modification,
+     make_tool<StretchTool>},
+    {"array", "Réseau", {}, "array", "RES RESEAU", "Réseau", F::modification, M::modification,
+     make_tool<ArrayTool>},
     {"text", "Texte", {}, "text", "T TEXT TEXTE", "Texte", F::annotation, M::annotation, make_tool<TextTool>},
     {"mtext", "Texte multiligne", {}, "text", "MT", "Texte multiligne", F::annotation, M::annotation,
      make_tool<MTextTool>},

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "array_dialog.h"
 #include "busy_progress.h"
 #include "view/canvas.h"
 #include "command_line.h"
@@ -17,6 +18,7 @@
 #include "file_io/dxf_handler.h"
 #include "tools/base_tool.h"
 #include "tools/tool_table.h"
+#include "tools/transform_tools.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -169,6 +171,8 @@ void MainWindow::create_tools()
 {
     for (const ToolInfo& tool : tool_table())
         if (tool.make) tools[QString::fromUtf8(tool.name)] = tool.make(canvas);
+    if (auto* array = dynamic_cast<ArrayTool*>(tools.at("array").get()))
+        array->ask_parameters = [this] { return ask_array_parameters(this); };
 }
 
 void MainWindow::print_msg(const QString& text)

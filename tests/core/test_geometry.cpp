@@ -117,6 +117,22 @@ private slots:
         QTest::addColumn<Points>("expected");
         const Piece circle = Circle{{0, 0}, 10};
         const Piece quarter = Arc{{0, 0}, 10, 0, 90};
+        const Piece base = Segment{{0, 0}, {10, 0}};
+        QTest::newRow("crossing segments") << Piece(Segment{{0, 0}, {10, 10}}) << Piece(Segment{{0, 10}, {10, 0}})
+                                           << false << Points{{5, 5}};
+        QTest::newRow("touching at an end") << base << Piece(Segment{{10, 0}, {10, 5}}) << false << Points{{10, 0}};
+        QTest::newRow("parallel") << base << Piece(Segment{{0, 1}, {10, 1}}) << false << Points{};
+        QTest::newRow("parallel, extended") << base << Piece(Segment{{0, 1}, {10, 1}}) << true << Points{};
+        QTest::newRow("collinear overlap: no single point") << base << Piece(Segment{{5, 0}, {15, 0}}) << false
+                                                            << Points{};
+        QTest::newRow("short of each other") << Piece(Segment{{0, 0}, {1, 0}}) << Piece(Segment{{2, -1}, {2, 1}})
+                                             << false << Points{};
+        QTest::newRow("virtual extension") << Piece(Segment{{0, 0}, {1, 0}}) << Piece(Segment{{2, -1}, {2, 1}})
+                                           << true << Points{{2, 0}};
+        QTest::newRow("tangent circles") << Piece(Circle{{0, 0}, 10}) << Piece(Circle{{20, 0}, 10}) << false
+                                         << Points{{10, 0}};
+        QTest::newRow("arc outside its sweep") << Piece(Arc{{0, 0}, 10, 0, 90}) << Piece(Segment{{-20, -5}, {20, -5}})
+                                               << false << Points{};
         QTest::newRow("line through a circle") << Piece(Segment{{-20, 0}, {20, 0}}) << circle << false
                                                << Points{{-10, 0}, {10, 0}};
         QTest::newRow("circle first, same points") << circle << Piece(Segment{{-20, 0}, {20, 0}}) << false

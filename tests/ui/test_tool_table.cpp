@@ -4,6 +4,7 @@
 #include "core/support_env.h"
 #include "tools/base_tool.h"
 #include "tools/tool_table.h"
+#include "tools/transform_tools.h"
 #include "ui/command_line.h"
 #include "ui/help_text.h"
 #include "ui/icons.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <map>
+#include <utility>
 
 using namespace korvel;
 
@@ -126,6 +128,18 @@ private slots:
         MainWindow w;
         const QString label = u(tool.label);
         const bool live = registered(w, tool.name);
+        // The array does its whole work at its start and gives way to the selection tool: its
+        // request for parameters tells that it started.
+        int asked = 0;
+        if (auto* array = dynamic_cast<ArrayTool*>(w.tools.at("array").get()))
+            array->ask_parameters = [&asked] {
+                ++asked;
+                return std::optional<ArrayParameters>();
+            };
+        const auto started = [&] {
+            if (name == "array") return std::exchange(asked, 0) == 1 && w.active_tool == "selection";
+            return w.active_tool == name;
+        };
         if (tool.menu != ToolMenu::none) {
             QMenu* sub = menu(w, "Outils", SUBMENUS.at(tool.menu));
             QVERIFY(sub);
@@ -148,8 +162,8 @@ private slots:
                 w.document->history().add_command(std::make_unique<AddEntityCommand>(w.document, line));
                 w.action_select_all();
                 a->trigger();
-                QCOMPARE(w.active_tool.value_or("?"), name);
-                QVERIFY(a->isChecked());
+                QVERIFY2(started(), qPrintable(w.active_tool.value_or("?")));
+                QCOMPARE(a->isChecked(), name != "array");
             }
         } else if (const auto other = OTHER_MENUS.find(tool.name); other != OTHER_MENUS.end()) {
             QCOMPARE(entries_named(w, label).size(), 1);
@@ -169,7 +183,7 @@ private slots:
             w.set_active_tool(other);
             w.command_line->input->setText(u(command).toLower() + " 1");
             QTest::keyClick(w.command_line->input, Qt::Key_Return);
-            QVERIFY2(w.active_tool == name, qPrintable(u(command)));
+            QVERIFY2(started(), qPrintable(u(command)));
         }
     }
 
