@@ -44,13 +44,15 @@ public:
 };
 
 // A main window whose registry holds stand-in tools: `rotate` takes typed values, the others
-// do not; `offset` stays unregistered.
+// do not; `offset` is taken out of it, as a tool the window does not have.
 struct Fixture {
     Fixture()
     {
         // The window's own tools stay alive: the active one is deactivated on the switch.
         for (const char* name : {"selection", "line", "circle", "ellipse", "rotate", "move"})
             replaced.push_back(std::exchange(w.tools[name], std::make_unique<Tool>(w.canvas, QString(name) == "rotate")));
+        replaced.push_back(std::move(w.tools.at("offset")));
+        w.tools.erase("offset");
         w.set_active_tool("selection");
     }
     Tool* tool(const QString& name) const { return static_cast<Tool*>(w.tools.at(name).get()); }

@@ -227,7 +227,9 @@ private slots:
     void disabled_entries_do_nothing_and_live_ones_act()
     {
         MainWindow w;
-        entry(menu(w, "Outils", "Modification"), "Décaler")->trigger();
+        QAction* greyed = entry(menu(w, "Fichier"), "Mise en page et Export...");
+        QVERIFY(greyed && !greyed->isEnabled());
+        greyed->trigger();
         QCOMPARE(*w.active_tool, QString("selection"));
         entry(menu(w, "Fichier"), "Définir la zone d'impression")->trigger();
         QCOMPARE(*w.active_tool, QString("print_area"));
@@ -299,7 +301,7 @@ private slots:
         QVERIFY(hatch->isEnabled());
         QCOMPARE(w.tool_actions.at("hatch"), std::vector<QAction*>{hatch});
         QAction* offset = entry(menu(w, "Outils", "Modification"), "Décaler");
-        QVERIFY(offset && !offset->isEnabled());
+        QVERIFY(offset && offset->isEnabled());
 
         w.set_active_tool("line");
         QVERIFY(line->isChecked() && !polyline->isChecked());

@@ -201,7 +201,8 @@ private slots:
         QVERIFY(expected.contains("L Ligne"));
         QVERIFY(expected.contains("DL Dessin libre"));
         QVERIFY(help.contains("H Hachures"));
-        QVERIFY(!help.contains(QString::fromUtf8("O Décaler")));
+        QVERIFY(help.contains(QString::fromUtf8("O Décaler")));
+        QVERIFY(!help.contains(QString::fromUtf8("SH Formes prédéfinies")));
     }
 
     void the_help_of_every_tool()
