@@ -1,12 +1,16 @@
 #include "support_env.h"
 
+#include "core/document.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace korvel::test {
 
@@ -29,6 +33,18 @@ bool run_ezdxf(const QString& script, const QStringList& args, QString* output)
     p.start(python, QStringList{"-c", "import ezdxf\n" + script} + args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
     if (output) *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+bool ezdxf_reads(Document& doc, const QString& version, const QString& script, QJsonObject* seen,
+                 QString* output)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(version + ".dxf");
+    doc.save_dxf(path, version);
+    if (qEnvironmentVariableIsSet("KEEP")) QFile::copy(path, qEnvironmentVariable("KEEP") + "/" + version + ".dxf");
+    if (!run_ezdxf(script, {path}, output)) return false;
+    *seen = QJsonDocument::fromJson(output->toUtf8()).object();
     return true;
 }
 

@@ -1,8 +1,11 @@
 // Test set-up shared by the core and ui tests: a private settings store, python3 with ezdxf.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+namespace korvel { class Document; }
 
 namespace korvel::test {
 
@@ -10,5 +13,10 @@ namespace korvel::test {
 void use_private_settings();
 // Runs /usr/bin/python3 with ezdxf on `script`; false when python3 or ezdxf is missing.
 bool run_ezdxf(const QString& script, const QStringList& args, QString* output = nullptr);
+// Saves `doc` in `version` and runs `script` on the file (its path is the first argument); what
+// the script prints is read as JSON into `seen`. False when it failed, its output in `output`.
+// With KEEP set to a folder, the saved file is kept there to be looked at.
+bool ezdxf_reads(Document& doc, const QString& version, const QString& script, QJsonObject* seen,
+                 QString* output);
 
 }  // namespace korvel::test

@@ -109,13 +109,9 @@ private slots:
     {
         QFETCH(QString, version);
         if (!run_ezdxf("", {})) QSKIP("python3 avec ezdxf indisponible");
-        QTemporaryDir dir;
-        const QString path = dir.filePath("annotations.dxf");
-        doc.save_dxf(path, version);
-        if (qEnvironmentVariableIsSet("KEEP")) QFile::copy(path, qEnvironmentVariable("KEEP") + "/" + version + ".dxf");
         QString output;
-        QVERIFY2(run_ezdxf(READ, {path}, &output), qPrintable(output));
-        const QJsonObject seen = QJsonDocument::fromJson(output.toUtf8()).object();
+        QJsonObject seen;
+        QVERIFY2(ezdxf_reads(doc, version, READ, &seen, &output), qPrintable(output));
         QCOMPARE(seen["errors"].toArray(), QJsonArray());
         const QJsonArray dims = seen["dims"].toArray();
         QCOMPARE(dims.size(), int(made.measures.size()));

@@ -8,11 +8,9 @@
 #include "tools/offset_tool.h"
 #include "tools/transform_tools.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -149,13 +147,9 @@ private slots:
     {
         QFETCH(QString, version);
         if (!run_ezdxf("", {})) QSKIP("python3 avec ezdxf indisponible");
-        QTemporaryDir dir;
-        const QString path = dir.filePath("modified.dxf");
-        doc.save_dxf(path, version);
-        if (qEnvironmentVariableIsSet("KEEP")) QFile::copy(path, qEnvironmentVariable("KEEP") + "/" + version + ".dxf");
         QString output;
-        QVERIFY2(run_ezdxf(READ, {path}, &output), qPrintable(output));
-        const QJsonObject seen = QJsonDocument::fromJson(output.toUtf8()).object();
+        QJsonObject seen;
+        QVERIFY2(ezdxf_reads(doc, version, READ, &seen, &output), qPrintable(output));
         QCOMPARE(seen["errors"].toArray(), QJsonArray());
         const QJsonArray entities = seen["entities"].toArray();
         QCOMPARE(entities.size(), expected.size());
