@@ -499,11 +499,32 @@ QTransform text_entity_placement(const dxf::Entity& entity, double advance)
     return text_line_transform(p, advance, descent);
 }
 
+namespace {
+
+// The MTEXT's own value of `code`. One with columns repeats its placement after an embedded
+// object's marker (101) under other codes: there 11 is the insertion point and 44 a column width.
+std::optional<double> mtext_own(const dxf::Entity& entity, int code)
+{
+    for (const dxf::Tag& tag : entity.tags()) {
+        if (tag.code == 101 || tag.code >= 1000) break;
+        if (tag.code == code) return tag.as_real();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 double mtext_angle(const dxf::Entity& entity)
 {
-    if (const auto along = entity.get_point(11); along && (along->x != 0 || along->y != 0))
-        return std::atan2(along->y, along->x) * 180 / std::numbers::pi;
+    const double x = mtext_own(entity, 11).value_or(0.0), y = mtext_own(entity, 21).value_or(0.0);
+    if (x != 0 || y != 0) return std::atan2(y, x) * 180 / std::numbers::pi;
     return entity.get_real(50).value_or(0.0);
+}
+
+double mtext_line_spacing(const dxf::Entity& entity)
+{
+    const double factor = mtext_own(entity, 44).value_or(1.0);
+    return factor > 0 ? factor : 1.0;
 }
 
 TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths)
@@ -524,8 +545,7 @@ TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
     }
     auto item = std::make_unique<TextItem>(QString::fromStdString(content), nullptr, widths);
     const double cap = TextItem::cap_height();
-    const double spacing = entity.get_real(44).value_or(1.0);
-    item->set_line_pitch(dxf::MTEXT_LINE_PITCH * (spacing > 0 ? spacing : 1.0) * cap);
+    item->set_line_pitch(dxf::MTEXT_LINE_PITCH * mtext_line_spacing(entity) * cap);
     const double s = text_height(entity) / cap;
     const QRectF frame = item->frame();
     const int attachment = static_cast<int>(entity.get_int(71).value_or(1));

@@ -131,9 +131,8 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     if (mtext) {
         // The first baseline from the insertion point, by the attachment's row: one height below
         // the top, the lines' pitches above the bottom, half way between for the middle.
-        const double spacing = entity->get_real(44).value_or(1.0);
         const double below_first =
-            double(content.count('\n')) * dxf::MTEXT_LINE_PITCH * (spacing > 0 ? spacing : 1.0) * height;
+            double(content.count('\n')) * dxf::MTEXT_LINE_PITCH * mtext_line_spacing(*entity) * height;
         const int row = (static_cast<int>(entity->get_int(71).value_or(1)) - 1) / 3;
         const double up = row == 2 ? below_first : row == 1 ? (below_first - height) / 2 : -height;
         position += QTransform().rotate(rotation).map(QPointF(0, up));

@@ -398,6 +398,24 @@ private slots:
         QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(10 - 2 * dxf::MTEXT_LINE_PITCH * 2.0, 10)));
     }
 
+    // A text with columns repeats its placement in an embedded object under other codes: its
+    // insertion point as 11 there is no direction, nor a column width as 44 a spacing.
+    void mtext_columns_keep_their_own_placement()
+    {
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Ligne 1\\PLigne 2", v(30, 40), 2.0, 1, 0.0);
+        for (const dxf::Tag& tag : {dxf::Tag::make_str(101, "Embedded Object"), dxf::Tag::make_real(10, 1.0),
+                                    dxf::Tag::make_real(20, 0.0), dxf::Tag::make_real(11, 30.0),
+                                    dxf::Tag::make_real(21, 40.0), dxf::Tag::make_real(44, 24.6)})
+            m->tags().push_back(tag);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QTransform t = item->sceneTransform();
+        QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(30, 38)));
+        QVERIFY(near(t.map(QPointF(0, item->frame().bottom())), QPointF(30, 38 - dxf::MTEXT_LINE_PITCH * 2.0)));
+    }
+
     // Texts built with the whole drawing, their lines measured once, are laid out as texts built
     // alone: repeated lines, lines shared between texts and different lines alike.
     void texts_of_a_loaded_drawing_measure_as_alone()
