@@ -521,6 +521,11 @@ double mtext_angle(const dxf::Entity& entity)
     return entity.get_real(50).value_or(0.0);
 }
 
+double mtext_reference_width(const dxf::Entity& entity)
+{
+    return std::max(0.0, mtext_own(entity, 41).value_or(0.0));
+}
+
 double mtext_line_spacing(const dxf::Entity& entity)
 {
     const double factor = mtext_own(entity, 44).value_or(1.0);
@@ -543,10 +548,19 @@ TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
     } catch (const std::exception&) {
         content = dxf::mtext_text(entity);
     }
-    auto item = std::make_unique<TextItem>(QString::fromStdString(content), nullptr, widths);
     const double cap = TextItem::cap_height();
-    item->set_line_pitch(dxf::MTEXT_LINE_PITCH * mtext_line_spacing(entity) * cap);
     const double s = text_height(entity) / cap;
+    QString text = QString::fromStdString(content);
+    if (const double reference = mtext_reference_width(entity); reference > 0) {
+        const auto measure = [widths](const QString& line) {
+            return widths ? widths->width(line) : QFontMetricsF(TextItem::font()).horizontalAdvance(line);
+        };
+        QStringList lines;
+        for (const QString& paragraph : text.split('\n')) lines << wrap_paragraph(paragraph, reference / s, measure);
+        text = lines.join('\n');
+    }
+    auto item = std::make_unique<TextItem>(text, nullptr, widths);
+    item->set_line_pitch(dxf::MTEXT_LINE_PITCH * mtext_line_spacing(entity) * cap);
     const QRectF frame = item->frame();
     const int attachment = static_cast<int>(entity.get_int(71).value_or(1));
     const int column = std::clamp(((attachment - 1) % 3 + 3) % 3, 0, 2);

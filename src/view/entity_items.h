@@ -283,6 +283,8 @@ TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullp
 QTransform text_entity_placement(const dxf::Entity& entity, double advance);
 // The angle of an MTEXT in degrees: its direction vector's when it has one.
 double mtext_angle(const dxf::Entity& entity);
+// The width an MTEXT's paragraphs wrap to; 0 when they do not wrap.
+double mtext_reference_width(const dxf::Entity& entity);
 // The factor of an MTEXT's line pitch, 1 unless it sets one.
 double mtext_line_spacing(const dxf::Entity& entity);
 TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths = nullptr);

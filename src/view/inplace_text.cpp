@@ -128,7 +128,12 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     const double rotation = mtext ? mtext_angle(*entity) : 0.0;
     const dxf::Vec3 insert = entity->get_point(10).value_or(dxf::Vec3{});
     QPointF position(insert.x, insert.y);
-    if (mtext) {
+    const auto drawn = canvas.items_map.find(entity);
+    const auto* drawn_text = drawn != canvas.items_map.end() ? dynamic_cast<const TextItem*>(drawn->second) : nullptr;
+    if (mtext && drawn_text) {
+        // Where the drawn text's first line starts, its paragraphs wrapped to their width.
+        position = drawn_text->sceneTransform().map(QPointF(0, TextItem::ascent()));
+    } else if (mtext) {
         // The first baseline from the insertion point, by the attachment's row: one height below
         // the top, the lines' pitches above the bottom, half way between for the middle.
         const double below_first =
@@ -159,7 +164,12 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     auto cancel = [document, ref, show_item] {
         if (dxf::Entity* e = document->resolve(ref); e && e->alive()) show_item(true);
     };
-    if (mtext) return new InPlaceTextEditor(canvas.scene, position, height, content, commit, cancel, rotation);
+    if (mtext) {
+        auto* editor = new InPlaceTextEditor(canvas.scene, position, height, content, commit, cancel, rotation);
+        if (const double width = mtext_reference_width(*entity); width > 0)
+            editor->setTextWidth(width / height * QFontMetricsF(editor->font()).capHeight());
+        return editor;
+    }
     // Over the drawn text: the same justification, width, slant and mirroring.
     const double advance = QFontMetricsF(TextItem::font()).horizontalAdvance(content) / TextItem::cap_height();
     return new InPlaceTextEditor(canvas.scene, text_entity_placement(*entity, advance), content, commit, cancel);

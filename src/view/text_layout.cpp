@@ -53,4 +53,23 @@ QTransform font_to_text_space(double ascent, double cap_height)
     return QTransform::fromScale(k, -k) * QTransform::fromTranslate(0, ascent * k);
 }
 
+QStringList wrap_paragraph(const QString& paragraph, double width, const std::function<double(const QString&)>& measure)
+{
+    if (measure(paragraph) <= width) return {paragraph};
+    const QStringList words = paragraph.split(' ');
+    QStringList lines;
+    QString line = words.front();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString longer = line + ' ' + words[i];
+        if (measure(longer) <= width) {
+            line = longer;
+        } else {
+            lines << line;
+            line = words[i];
+        }
+    }
+    lines << line;
+    return lines;
+}
+
 }  // namespace korvel

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
+#include <QStringList>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 
 namespace korvel {
@@ -33,5 +36,9 @@ QTransform text_line_transform(const TextLinePlacement& placement, double advanc
 // The transform from a font's layout coordinates (x right, y down, the first baseline at
 // `ascent`) to a text's own space, for a font whose capitals are `cap_height` tall.
 QTransform font_to_text_space(double ascent, double cap_height);
+
+// A paragraph broken between words into lines that each fit `width` as `measure` gives their
+// lengths; a word longer than the width stands alone on its line.
+QStringList wrap_paragraph(const QString& paragraph, double width, const std::function<double(const QString&)>& measure);
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/support_env.h"
 #include "view/canvas.h"
+#include "view/entity_items.h"
 #include "view/inplace_text.h"
 #include "view/theme.h"
 #include "tools/text_tools.h"
@@ -132,6 +133,27 @@ private slots:
         for (const QPointF corner : {QPointF(0, metrics.ascent()), QPointF(width, metrics.ascent()),
                                      QPointF(width, metrics.ascent() - metrics.capHeight())})
             QVERIFY(QLineF(editor->mapToScene(corner), drawn.map(corner)).length() < 1e-6);
+        editor->cancel();
+    }
+
+    // A wrapped multi-line text standing on its last line: the editor starts at its first drawn
+    // line and wraps as it does.
+    void the_editor_starts_on_a_wrapped_text_first_line()
+    {
+        Document doc;
+        auto c = shown_canvas(doc);
+        QVERIFY(QTest::qWaitForWindowActive(c.get()));
+        dxf::Entity* m = dxf::add_mtext(doc.modelspace(), "Mur porteur en briques pleines", {10, 20, 0}, 2.0, 7);
+        m->set_real(41, 20.0);
+        emit doc.entity_added(m);
+        const auto* drawn = dynamic_cast<const TextItem*>(c->items_map.at(m));
+        QVERIFY(drawn && drawn->text().contains('\n'));
+        InPlaceTextEditor* editor = edit_text_entity(*c, m);
+        QVERIFY(editor);
+        const QPointF first = drawn->sceneTransform().map(QPointF(0, TextItem::ascent()));
+        QVERIFY(QLineF(editor->mapToScene(QPointF(0, QFontMetricsF(editor->font()).ascent())), first).length() < 1e-6);
+        QVERIFY(first.y() > 20);
+        QVERIFY(editor->boundingRect().height() > 1.5 * QFontMetricsF(editor->font()).height());
         editor->cancel();
     }
 

@@ -12,6 +12,7 @@
 #include "dxf/hatch_lines.h"
 #include "dxf/structure.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -414,6 +415,23 @@ private slots:
         const QTransform t = item->sceneTransform();
         QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(30, 38)));
         QVERIFY(near(t.map(QPointF(0, item->frame().bottom())), QPointF(30, 38 - dxf::MTEXT_LINE_PITCH * 2.0)));
+    }
+
+    // Paragraphs wrap to the reference width; a line break of the text stays one.
+    void mtext_wraps_to_its_width()
+    {
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Mur porteur en briques pleines\\PEnduit", v(0, 0), 2.0, 1, 0.0);
+        const double natural = QFontMetricsF(TextItem::font()).horizontalAdvance("Mur porteur en briques pleines") * 2.0 /
+                               TextItem::cap_height();
+        m->set_real(41, natural * 0.6);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QStringList lines = item->text().split('\n');
+        QVERIFY2(lines.size() == 3 && lines.last() == "Enduit", qPrintable(item->text()));
+        QCOMPARE(lines.mid(0, 2).join(' '), QString("Mur porteur en briques pleines"));
+        QVERIFY(item->sceneTransform().mapRect(item->frame()).width() <= natural * 0.6);
     }
 
     // Texts built with the whole drawing, their lines measured once, are laid out as texts built

@@ -99,6 +99,27 @@ private slots:
                  qPrintable(QString("end (%1, %2)").arg(got_end.x()).arg(got_end.y())));
     }
 
+    // Each character 1 long.
+    void paragraphs_wrap_between_words_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "aa bb cc" << 8.0 << QStringList{"aa bb cc"};
+        QTest::newRow("one short") << "aa bb cc" << 7.9 << QStringList{"aa bb", "cc"};
+        QTest::newRow("a word a line") << "aa bb cc" << 2.0 << QStringList{"aa", "bb", "cc"};
+        QTest::newRow("a word too long stands alone") << "a abcdefgh ij" << 4.0 << QStringList{"a", "abcdefgh", "ij"};
+        QTest::newRow("no space to break at") << "abcdefgh" << 3.0 << QStringList{"abcdefgh"};
+        QTest::newRow("empty paragraph") << "" << 3.0 << QStringList{""};
+    }
+    void paragraphs_wrap_between_words()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(double, width);
+        QFETCH(QStringList, lines);
+        QCOMPARE(wrap_paragraph(paragraph, width, [](const QString& s) { return double(s.size()); }), lines);
+    }
+
     void a_font_maps_its_capitals_to_one()
     {
         // A font 20 tall whose capitals are 14 and first baseline at 18 (y down).
