@@ -161,8 +161,15 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
         if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
         else polyline_pieces(dxf::polyline_vertices(e), dxf::is_closed(e), g.pieces);
         break;
+    case EntityKind::Text: {
+        // A justified text stands on its alignment point; aligned and fit ones start at the first.
+        const auto horizontal = e.get_int(72).value_or(0), vertical = e.get_int(73).value_or(0);
+        const bool justified = (horizontal != 0 || vertical != 0) && horizontal != 3 && horizontal != 5;
+        g.location = justified && e.get_point(11) ? point(e, 11) : point(e, 10);
+        if (!g.location) return false;
+        break;
+    }
     case EntityKind::Point:
-    case EntityKind::Text:
     case EntityKind::MText:
         g.location = point(e, 10);
         if (!g.location) return false;

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QStringList>
+#include <QTransform>
 
 #include <memory>
 #include <mutex>
@@ -154,10 +155,19 @@ public:
     QColor color() const { return color_; }
     void set_color(const QColor& color);
 
-    // The font every entity text is laid out in, its ascent (1 when zero) and line height.
+    // The font every entity text is laid out in, its ascent (1 when zero), line height and the
+    // height of its capitals (1 when zero), which a text's height gives in drawing units.
     static const QFont& font();
     static double ascent();
     static double line_height();
+    static double cap_height();
+
+    // The distance between baselines, the line height unless set.
+    void set_line_pitch(double pitch);
+    // From the top of the first line's capitals to the last baseline, as wide as the widest line.
+    QRectF frame() const;
+    // The width of the first line.
+    double advance() const { return widths_.empty() ? 0.0 : widths_.front(); }
 
     QRectF boundingRect() const override { return bounds_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -168,6 +178,7 @@ protected:
 private:
     QStringList lines_;
     std::vector<double> widths_;
+    double pitch_ = line_height();
     QColor color_ = Qt::black;
     QRectF bounds_;
 };
@@ -267,6 +278,15 @@ std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
 
 TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
+// Where a TEXT, ATTDEF or ATTRIB stands: the transform from its own space (capitals 1 tall, the
+// baseline along x) to the drawing, for a first line `advance` long in that space.
+QTransform text_entity_placement(const dxf::Entity& entity, double advance);
+// The angle of an MTEXT in degrees: its direction vector's when it has one.
+double mtext_angle(const dxf::Entity& entity);
+// The width an MTEXT's paragraphs wrap to; 0 when they do not wrap.
+double mtext_reference_width(const dxf::Entity& entity);
+// The factor of an MTEXT's line pitch, 1 unless it sets one.
+double mtext_line_spacing(const dxf::Entity& entity);
 TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 #include "inplace_text.h"
 
 #include "canvas.h"
+#include "entity_items.h"
+#include "text_layout.h"
 #include "theme.h"
 
 #include "core/document.h"
@@ -23,6 +25,15 @@ namespace korvel {
 
 InPlaceTextEditor::InPlaceTextEditor(QGraphicsScene* scene, QPointF position, double height, const QString& content,
                                      Commit on_commit, Cancel on_cancel, double rotation)
+    : InPlaceTextEditor(
+          scene,
+          text_line_transform({.first = position, .second = {}, .height = height, .width_factor = 1, .rotation = rotation}, 0, 0),
+          content, std::move(on_commit), std::move(on_cancel))
+{
+}
+
+InPlaceTextEditor::InPlaceTextEditor(QGraphicsScene* scene, const QTransform& placement, const QString& content,
+                                     Commit on_commit, Cancel on_cancel)
     : on_commit_(std::move(on_commit)), on_cancel_(std::move(on_cancel))
 {
     QFont font(QStringLiteral("Arial"));
@@ -35,13 +46,10 @@ InPlaceTextEditor::InPlaceTextEditor(QGraphicsScene* scene, QPointF position, do
     setTextInteractionFlags(Qt::TextEditorInteraction);
     setFlag(ItemIsFocusable);
 
-    // As a text item of the view: the font's ascent measures the height, the first baseline starts
-    // at the position, and the text reads upright in the view's flipped y.
-    double ascent = QFontMetricsF(font).ascent();
-    if (ascent == 0) ascent = 1.0;
-    const double s = height / ascent;
-    setTransform(QTransform::fromScale(s, -s) * QTransform::fromTranslate(0, height) * QTransform().rotate(rotation));
-    setPos(position);
+    // As a text item of the view: the font's capitals measure the height and the first baseline
+    // starts at the placement's origin.
+    const QFontMetricsF metrics(font);
+    setTransform(font_to_text_space(metrics.ascent(), metrics.capHeight()) * placement);
 
     scene->addItem(this);
     setFocus(Qt::OtherFocusReason);
@@ -116,14 +124,20 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
         content = text_of(*entity);
     }
     double height = entity->get_real(40).value_or(0.0);
-    if (height == 0) height = 2.5;
-    const double rotation = entity->get_real(50).value_or(0.0);
+    if (height <= 0) height = 2.5;
+    const double rotation = mtext ? mtext_angle(*entity) : 0.0;
     const dxf::Vec3 insert = entity->get_point(10).value_or(dxf::Vec3{});
     QPointF position(insert.x, insert.y);
-    if (mtext) {
+    const auto drawn = canvas.items_map.find(entity);
+    const auto* drawn_text = drawn != canvas.items_map.end() ? dynamic_cast<const TextItem*>(drawn->second) : nullptr;
+    if (mtext && drawn_text) {
+        // Where the drawn text's first line starts, its paragraphs wrapped to their width.
+        position = drawn_text->sceneTransform().map(QPointF(0, TextItem::ascent()));
+    } else if (mtext) {
         // The first baseline from the insertion point, by the attachment's row: one height below
         // the top, the lines' pitches above the bottom, half way between for the middle.
-        const double below_first = double(content.count('\n')) * dxf::MTEXT_LINE_PITCH * height;
+        const double below_first =
+            double(content.count('\n')) * dxf::MTEXT_LINE_PITCH * mtext_line_spacing(*entity) * height;
         const int row = (static_cast<int>(entity->get_int(71).value_or(1)) - 1) / 3;
         const double up = row == 2 ? below_first : row == 1 ? (below_first - height) / 2 : -height;
         position += QTransform().rotate(rotation).map(QPointF(0, up));
@@ -150,7 +164,15 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     auto cancel = [document, ref, show_item] {
         if (dxf::Entity* e = document->resolve(ref); e && e->alive()) show_item(true);
     };
-    return new InPlaceTextEditor(canvas.scene, position, height, content, commit, cancel, rotation);
+    if (mtext) {
+        auto* editor = new InPlaceTextEditor(canvas.scene, position, height, content, commit, cancel, rotation);
+        if (const double width = mtext_reference_width(*entity); width > 0)
+            editor->setTextWidth(width / height * QFontMetricsF(editor->font()).capHeight());
+        return editor;
+    }
+    // Over the drawn text: the same justification, width, slant and mirroring.
+    const double advance = QFontMetricsF(TextItem::font()).horizontalAdvance(content) / TextItem::cap_height();
+    return new InPlaceTextEditor(canvas.scene, text_entity_placement(*entity, advance), content, commit, cancel);
 }
 
 }  // namespace korvel

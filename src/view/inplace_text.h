@@ -8,6 +8,7 @@
 #include <QGraphicsTextItem>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 
@@ -34,6 +35,10 @@ public:
     // joins the scene and takes the keyboard focus, its caret after the text.
     InPlaceTextEditor(QGraphicsScene* scene, QPointF position, double height, const QString& content = {},
                       Commit on_commit = {}, Cancel on_cancel = {}, double rotation = 0.0);
+    // `placement`: from the text's own space (capitals 1 tall, the first baseline along x from 0)
+    // to the drawing, for a text drawn justified, slanted, widened or mirrored.
+    InPlaceTextEditor(QGraphicsScene* scene, const QTransform& placement, const QString& content = {},
+                      Commit on_commit = {}, Cancel on_cancel = {});
 
     // Abandons the edit; nothing when it is already closed.
     void cancel() { close(false); }

@@ -98,6 +98,7 @@ BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double p
         // Values made lazily and shared are made here, before two threads could race for them.
         TextItem::ascent();
         TextItem::line_height();
+        TextItem::cap_height();
         auto helper = std::async(std::launch::async, run, false);
         run(true);
         while (helper.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();

@@ -169,6 +169,32 @@ private slots:
         QVERIFY2(same_points(got, expected), qPrintable(shown(got)));
     }
 
+    // The point a text is snapped by is the one it stands on.
+    void text_location_data()
+    {
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<QPointF>("location");
+        QTest::newRow("left baseline: the first point") << 0 << 0 << QPointF(1, 2);
+        QTest::newRow("right: the alignment point") << 2 << 0 << QPointF(30, 40);
+        QTest::newRow("left top: the alignment point") << 0 << 3 << QPointF(30, 40);
+        QTest::newRow("fit: the first point") << 5 << 0 << QPointF(1, 2);
+    }
+    void text_location()
+    {
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(QPointF, location);
+        Document d;
+        dxf::Entity* t = dxf::add_text(d.modelspace(), "Cote", {1, 2, 0});
+        t->set_int(72, horizontal);
+        t->set_int(73, vertical);
+        t->set_point(11, {30, 40, 0});
+        Geometry g;
+        QVERIFY(read_geometry(*t, g));
+        QCOMPARE(g.location, std::optional<QPointF>(location));
+    }
+
     void bulges()
     {
         // A quarter circle counter-clockwise from (10, 0) to (0, 10) around the origin.

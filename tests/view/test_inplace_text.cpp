@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/support_env.h"
 #include "view/canvas.h"
+#include "view/entity_items.h"
 #include "view/inplace_text.h"
 #include "view/theme.h"
 #include "tools/text_tools.h"
@@ -65,23 +66,24 @@ private slots:
     void the_editor_sits_where_the_text_will_be_data()
     {
         QTest::addColumn<double>("rotation");
-        QTest::addColumn<QPointF>("ascent_top");
+        QTest::addColumn<QPointF>("capitals_top");
         QTest::newRow("level") << 0.0 << QPointF(10, 25);
         QTest::newRow("turned a quarter") << 90.0 << QPointF(5, 20);
     }
     void the_editor_sits_where_the_text_will_be()
     {
         QFETCH(double, rotation);
-        QFETCH(QPointF, ascent_top);
+        QFETCH(QPointF, capitals_top);
         Document doc;
         auto c = shown_canvas(doc);
         QVERIFY(QTest::qWaitForWindowActive(c.get()));
         Calls calls;
         InPlaceTextEditor* editor = open_editor(*c, calls, "Ab", rotation);
-        const double ascent = QFontMetricsF(editor->font()).ascent();
-        // The baseline starts at the position; the font's ascent is the height, 5 units.
+        const QFontMetricsF metrics(editor->font());
+        const double ascent = metrics.ascent();
+        // The baseline starts at the position; the capitals are the height, 5 units.
         QVERIFY(near(editor->mapToScene(QPointF(0, ascent)), {10, 20}));
-        QVERIFY(near(editor->mapToScene(QPointF(0, 0)), ascent_top));
+        QVERIFY(near(editor->mapToScene(QPointF(0, ascent - metrics.capHeight())), capitals_top));
         // The text runs along its direction: to the right, or upwards when turned.
         const QPointF along = editor->mapToScene(QPointF(100, ascent)) - QPointF(10, 20);
         QVERIFY(rotation == 0 ? along.x() > 0 && std::abs(along.y()) < 1e-9 : along.y() > 0 && std::abs(along.x()) < 1e-9);
@@ -89,6 +91,70 @@ private slots:
         QCOMPARE(c->scene->focusItem(), editor);
         QCOMPARE(editor->textCursor().position(), 2);
         QVERIFY(editor->zValue() > c->snap_marker->zValue());
+    }
+
+    // Editing a justified, widened, slanted or mirrored text shows the letters over the drawn ones.
+    void the_editor_covers_the_drawn_text_data()
+    {
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<double>("width_factor");
+        QTest::addColumn<double>("oblique");
+        QTest::addColumn<int>("mirror");
+        QTest::newRow("left baseline") << 0 << 0 << 1.0 << 0.0 << 0;
+        QTest::newRow("right top, narrow") << 2 << 3 << 0.7 << 0.0 << 0;
+        QTest::newRow("centre middle, slanted") << 1 << 2 << 1.0 << 15.0 << 0;
+        QTest::newRow("fit") << 5 << 0 << 1.0 << 0.0 << 0;
+        QTest::newRow("backward, upside down") << 0 << 0 << 1.0 << 0.0 << 6;
+    }
+    void the_editor_covers_the_drawn_text()
+    {
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(double, width_factor);
+        QFETCH(double, oblique);
+        QFETCH(int, mirror);
+        Document doc;
+        auto c = shown_canvas(doc);
+        QVERIFY(QTest::qWaitForWindowActive(c.get()));
+        dxf::Entity* t = dxf::add_text(doc.modelspace(), "Repère", {10, 20, 0}, 3.0, 30.0);
+        t->set_int(72, horizontal);
+        t->set_int(73, vertical);
+        t->set_real(41, width_factor);
+        t->set_real(51, oblique);
+        t->set_int(71, mirror);
+        t->set_point(11, {60, 40, 0});
+        emit doc.entity_added(t);
+        const QTransform drawn = c->items_map.at(t)->sceneTransform();
+        InPlaceTextEditor* editor = edit_text_entity(*c, t);
+        QVERIFY(editor);
+        const QFontMetricsF metrics(editor->font());
+        const double width = metrics.horizontalAdvance("Repère");
+        for (const QPointF corner : {QPointF(0, metrics.ascent()), QPointF(width, metrics.ascent()),
+                                     QPointF(width, metrics.ascent() - metrics.capHeight())})
+            QVERIFY(QLineF(editor->mapToScene(corner), drawn.map(corner)).length() < 1e-6);
+        editor->cancel();
+    }
+
+    // A wrapped multi-line text standing on its last line: the editor starts at its first drawn
+    // line and wraps as it does.
+    void the_editor_starts_on_a_wrapped_text_first_line()
+    {
+        Document doc;
+        auto c = shown_canvas(doc);
+        QVERIFY(QTest::qWaitForWindowActive(c.get()));
+        dxf::Entity* m = dxf::add_mtext(doc.modelspace(), "Mur porteur en briques pleines", {10, 20, 0}, 2.0, 7);
+        m->set_real(41, 20.0);
+        emit doc.entity_added(m);
+        const auto* drawn = dynamic_cast<const TextItem*>(c->items_map.at(m));
+        QVERIFY(drawn && drawn->text().contains('\n'));
+        InPlaceTextEditor* editor = edit_text_entity(*c, m);
+        QVERIFY(editor);
+        const QPointF first = drawn->sceneTransform().map(QPointF(0, TextItem::ascent()));
+        QVERIFY(QLineF(editor->mapToScene(QPointF(0, QFontMetricsF(editor->font()).ascent())), first).length() < 1e-6);
+        QVERIFY(first.y() > 20);
+        QVERIFY(editor->boundingRect().height() > 1.5 * QFontMetricsF(editor->font()).height());
+        editor->cancel();
     }
 
     void keys_close_the_editor_once_data()

@@ -12,6 +12,7 @@
 #include "dxf/hatch_lines.h"
 #include "dxf/structure.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -237,15 +238,101 @@ private slots:
         Scene s;
         dxf::Entity* t = dxf::add_text(s.msp(), "Hg", v(10, 20), 0.0, 0.0);
         t->set_real(40, 0.0);
-        t->set_int(72, 2);   // right-justified with an alignment point: not used
-        t->set_point(11, v(50, 50));
         s.add(t);
         auto* item = s.item_as<TextItem>(t);
         QVERIFY(item);
         const QTransform m = item->sceneTransform();
         QVERIFY(near(m.map(QPointF(0, TextItem::ascent())), QPointF(10, 20)));
-        QVERIFY(near(m.map(QPointF(0, 0)), QPointF(10, 22.5)));
+        // A text without a height is 2.5 tall, its capitals measuring it.
+        QVERIFY(near(m.map(QPointF(0, TextItem::ascent() - TextItem::cap_height())), QPointF(10, 22.5)));
         QCOMPARE(item->text(), QString("Hg"));
+    }
+
+    // The capitals drawn are as tall as the text's height: measured on the letters' outlines.
+    void capitals_are_the_text_height_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("TEXT") << "TEXT";
+        QTest::newRow("MTEXT") << "MTEXT";
+        QTest::newRow("ATTDEF") << "ATTDEF";
+    }
+    void capitals_are_the_text_height()
+    {
+        QFETCH(QString, type);
+        Scene s;
+        dxf::Entity* t = type == "MTEXT" ? dxf::add_mtext(s.msp(), "HEH", v(0, 0), 10.0, 1)
+                                         : dxf::add_text(s.msp(), "HEH", v(0, 0), 10.0, 0.0);
+        if (type == "ATTDEF") {
+            dxf::Entity* attdef = s.doc.dxf_doc().new_entity("ATTDEF");
+            attdef->tags() = t->tags();
+            attdef->set_str(2, "REPERE");
+            s.msp().attach(attdef);
+            t = attdef;
+        }
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        QPainterPath letters;
+        letters.addText(QPointF(0, TextItem::ascent()), TextItem::font(), "HEH");
+        const QRectF drawn = item->sceneTransform().map(letters).boundingRect();
+        QVERIFY2(std::abs(drawn.height() - 10.0) < 0.2, qPrintable(QString::number(drawn.height())));
+    }
+
+    // A justified text stands on its alignment point, its width, slant and mirroring applied: the
+    // outline of its capitals checked against the point.
+    void justified_text_stands_on_its_alignment_point_data()
+    {
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<double>("width_factor");
+        QTest::addColumn<int>("mirror");
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("right top") << 2 << 3 << 1.0 << 0 << "right top";
+        QTest::newRow("centre middle, wide") << 1 << 2 << 2.0 << 0 << "centre middle";
+        QTest::newRow("left baseline, backward: ends on the first point") << 0 << 0 << 1.0 << 2 << "right bottom first";
+        QTest::newRow("fit between the two points") << 5 << 0 << 1.0 << 0 << "fit";
+    }
+    void justified_text_stands_on_its_alignment_point()
+    {
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(double, width_factor);
+        QFETCH(int, mirror);
+        QFETCH(QString, edge);
+        Scene s;
+        dxf::Entity* t = dxf::add_text(s.msp(), "HIH", v(10, 20), 4.0, 0.0);
+        t->set_int(72, horizontal);
+        t->set_int(73, vertical);
+        t->set_real(41, width_factor);
+        t->set_int(71, mirror);
+        t->set_point(11, v(50, 60));
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        QPainterPath letters;
+        letters.addText(QPointF(0, TextItem::ascent()), TextItem::font(), "HIH");
+        const QRectF r = item->sceneTransform().map(letters).boundingRect();
+        // Letters stand a little inside their advance: a tolerance of some 15 % of the height.
+        const double tol = 0.6;
+        auto close = [tol](double a, double b) { return std::abs(a - b) < tol; };
+        const QString got = QString("(%1, %2) to (%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+        if (edge != "fit") QVERIFY2(std::abs(r.height() - 4.0) < 0.1, qPrintable(got));
+        if (edge == "right top") {
+            QVERIFY2(close(r.right(), 50) && close(r.bottom(), 60), qPrintable(got));
+        } else if (edge == "centre middle") {
+            QVERIFY2(close(r.center().x(), 50) && close(r.center().y(), 60), qPrintable(got));
+            const double upright = letters.boundingRect().width() * 4.0 / TextItem::cap_height();
+            QVERIFY2(std::abs(r.width() - 2 * upright) < 1e-6, qPrintable(got));
+        } else if (edge == "right bottom first") {
+            QVERIFY2(close(r.right(), 10) && close(r.top(), 20), qPrintable(got));
+        } else {
+            // From (10, 20) to (50, 60): the letters run up the diagonal, their capitals 4 tall.
+            const QPointF centre = item->sceneTransform().map(letters).boundingRect().center();
+            const QPointF middle_of_base(30, 40);
+            QVERIFY2(QLineF(centre, middle_of_base).length() < 2.5, qPrintable(got));
+            const QPointF end = item->sceneTransform().map(QPointF(item->advance(), TextItem::ascent()));
+            QVERIFY2(near(end, QPointF(50, 60)), qPrintable(got));
+        }
     }
 
     void rotated_text_reads_counter_clockwise()
@@ -280,15 +367,71 @@ private slots:
         auto* item = s.item_as<TextItem>(m);
         QVERIFY(item);
         QCOMPARE(item->text(), QString("Line one\nSecond line"));
-        // Scene rectangles have y up: the drawing's top edge is bottom().
-        const QRectF r = item->sceneBoundingRect();
-        QVERIFY(std::abs(r.height() - 2 * TextItem::line_height() * 3.0 / TextItem::ascent()) < 1e-6);
+        // From the first line's capitals to the last baseline: 3 tall, then one pitch of 5/3 the
+        // height. Scene rectangles have y up: the drawing's top edge is bottom().
+        const QRectF r = item->sceneTransform().mapRect(item->frame());
+        QVERIFY(std::abs(r.height() - (3.0 + dxf::MTEXT_LINE_PITCH * 3.0)) < 1e-6);
         const QPointF at = corner == "top-left"       ? QPointF(r.left(), r.bottom())
                            : corner == "centre"       ? r.center()
                            : corner == "bottom-right" ? QPointF(r.right(), r.top())
                            : corner == "top-right"    ? QPointF(r.right(), r.bottom())
                                                       : QPointF(r.left(), r.top());
         QVERIFY2(near(at, QPointF(100, 50)), qPrintable(corner));
+    }
+
+    // A direction vector turns a multi-line text whatever its angle says; the spacing factor
+    // widens its lines.
+    void mtext_direction_and_spacing()
+    {
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Haut\\PBas", v(10, 10), 2.0, 7, 0.0);
+        m->set_point(11, v(0, 5));
+        m->set_real(44, 2.0);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QTransform t = item->sceneTransform();
+        const QPointF along = t.map(QPointF(100, TextItem::ascent())) - t.map(QPointF(0, TextItem::ascent()));
+        QVERIFY(along.y() > 0 && std::abs(along.x()) < 1e-9);
+        // Bottom left: the last baseline starts on the insertion point, the first 2 * 5/3 * 2 to its left.
+        const QRectF frame = item->frame();
+        QVERIFY(near(t.map(QPointF(0, frame.bottom())), QPointF(10, 10)));
+        QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(10 - 2 * dxf::MTEXT_LINE_PITCH * 2.0, 10)));
+    }
+
+    // A text with columns repeats its placement in an embedded object under other codes: its
+    // insertion point as 11 there is no direction, nor a column width as 44 a spacing.
+    void mtext_columns_keep_their_own_placement()
+    {
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Ligne 1\\PLigne 2", v(30, 40), 2.0, 1, 0.0);
+        for (const dxf::Tag& tag : {dxf::Tag::make_str(101, "Embedded Object"), dxf::Tag::make_real(10, 1.0),
+                                    dxf::Tag::make_real(20, 0.0), dxf::Tag::make_real(11, 30.0),
+                                    dxf::Tag::make_real(21, 40.0), dxf::Tag::make_real(44, 24.6)})
+            m->tags().push_back(tag);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QTransform t = item->sceneTransform();
+        QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(30, 38)));
+        QVERIFY(near(t.map(QPointF(0, item->frame().bottom())), QPointF(30, 38 - dxf::MTEXT_LINE_PITCH * 2.0)));
+    }
+
+    // Paragraphs wrap to the reference width; a line break of the text stays one.
+    void mtext_wraps_to_its_width()
+    {
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Mur porteur en briques pleines\\PEnduit", v(0, 0), 2.0, 1, 0.0);
+        const double natural = QFontMetricsF(TextItem::font()).horizontalAdvance("Mur porteur en briques pleines") * 2.0 /
+                               TextItem::cap_height();
+        m->set_real(41, natural * 0.6);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QStringList lines = item->text().split('\n');
+        QVERIFY2(lines.size() == 3 && lines.last() == "Enduit", qPrintable(item->text()));
+        QCOMPARE(lines.mid(0, 2).join(' '), QString("Mur porteur en briques pleines"));
+        QVERIFY(item->sceneTransform().mapRect(item->frame()).width() <= natural * 0.6);
     }
 
     // Texts built with the whole drawing, their lines measured once, are laid out as texts built
