@@ -49,7 +49,8 @@ struct HatchFill {
     double scale = 1;
 };
 inline constexpr double MIN_HATCH_SCALE = 0.01;
-inline constexpr double MAX_HATCH_SCALE = 100;
+// Metric drawings hatched with patterns drawn in inches carry scales in the hundreds or thousands.
+inline constexpr double MAX_HATCH_SCALE = 100000;
 std::optional<HatchFill> hatch_fill(const dxf::Entity& e);
 
 // The one-attribute command that sets the field of the entity to `number` (or `text` for Text);

@@ -406,7 +406,7 @@ void PropertyEditor::on_pattern_chosen(int index)
     const auto fill = entity ? hatch_fill(*entity) : std::nullopt;
     const QString pattern = pattern_combo->itemData(index).toString();
     if (!fill || pattern == fill->pattern) return;
-    record(std::make_unique<SetHatchPatternCommand>(document_, entity, pattern, scale_box->value()));
+    record(std::make_unique<SetHatchPatternCommand>(document_, entity, pattern, fill->scale));
 }
 
 void PropertyEditor::on_scale_changed(double scale)

@@ -76,10 +76,11 @@ struct Session {
     }
 };
 
-dxf::Entity* solid_square_hatch(Document& doc, const char* pattern)
+dxf::Entity* solid_square_hatch(Document& doc, const char* pattern, double scale = 1)
 {
     dxf::HatchData h;
     h.pattern_name = pattern;
+    h.pattern_scale = scale;
     h.solid = std::string_view(pattern) == "SOLID";
     dxf::HatchPath outer;
     outer.flags = 3;
@@ -452,6 +453,14 @@ private slots:
         QVERIFY(hatch_fill(*solid)->scale != 2.5);
         s.w.undo();
         QCOMPARE(s.panel.pattern_combo->currentText(), QStringLiteral("Aplat plein"));
+
+        // A scale far above the usual ones, as metric drawings with inch patterns carry, is shown
+        // and stepped from its own value.
+        dxf::Entity* large = s.add(solid_square_hatch(s.doc, "ANSI31", 2037.5));
+        s.select({large});
+        QCOMPARE(s.panel.scale_box->value(), 2037.5);
+        s.panel.scale_box->stepUp();
+        QCOMPARE(hatch_fill(*large)->scale, 2037.6);
 
         // A pattern the list does not offer is shown by its name.
         dxf::Entity* odd = s.add(solid_square_hatch(s.doc, "Motif_maison"));
