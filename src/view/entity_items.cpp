@@ -441,6 +441,7 @@ std::unique_ptr<TextItem> TextItem::clone() const
     copy->lines_ = lines_;
     copy->widths_ = widths_;
     copy->pitch_ = pitch_;
+    copy->align_ = align_;
     copy->color_ = color_;
     copy->bounds_ = bounds_;
     return copy;
@@ -464,8 +465,9 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         QColor faded = color_;
         faded.setAlphaF(color_.alphaF() * 0.5);
         for (qsizetype i = 0; i < lines_.size(); ++i)
-            painter->fillRect(QRectF(0, double(i) * lh + line_height() * 0.3, widths_[std::size_t(i)], line_height() * 0.45),
-                                 faded);
+            painter->fillRect(QRectF(line_start(i), double(i) * lh + line_height() * 0.3, widths_[std::size_t(i)],
+                                     line_height() * 0.45),
+                              faded);
         return;
     }
     // The view does not save the painter around items: what follows keeps its own font. Each
@@ -475,7 +477,8 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     const QFont before = painter->font();
     painter->setFont(own);
     painter->setPen(color_);
-    for (qsizetype i = 0; i < lines_.size(); ++i) painter->drawText(QPointF(0, ascent() + double(i) * lh), lines_[i]);
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        painter->drawText(QPointF(line_start(i), ascent() + double(i) * lh), lines_[i]);
     painter->setFont(before);
 }
 
@@ -575,6 +578,7 @@ TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
     const int attachment = static_cast<int>(entity.get_int(71).value_or(1));
     const int column = std::clamp(((attachment - 1) % 3 + 3) % 3, 0, 2);
     const int row = std::clamp(static_cast<int>(std::floor((attachment - 1) / 3.0)), 0, 2);
+    item->set_line_alignment(0.5 * column);
     const QPointF anchor(frame.left() + frame.width() * 0.5 * column, frame.top() + frame.height() * 0.5 * row);
     item->setTransform(QTransform::fromTranslate(-anchor.x(), -anchor.y()) * QTransform::fromScale(s, -s) *
                        QTransform().rotate(mtext_angle(entity)));

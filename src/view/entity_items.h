@@ -164,6 +164,11 @@ public:
 
     // The distance between baselines, the line height unless set.
     void set_line_pitch(double pitch);
+    // Where each line stands across the frame: 0 at its left, 0.5 centred, 1 at its right.
+    void set_line_alignment(double fraction) { align_ = fraction; }
+    // Where a line begins in layout coordinates, and its width.
+    double line_start(qsizetype line) const { return (bounds_.width() - line_width(line)) * align_; }
+    double line_width(qsizetype line) const { return widths_[std::size_t(line)]; }
     // From the top of the first line's capitals to the last baseline, as wide as the widest line.
     QRectF frame() const;
     // The width of the first line.
@@ -179,6 +184,7 @@ private:
     QStringList lines_;
     std::vector<double> widths_;
     double pitch_ = line_height();
+    double align_ = 0;
     QColor color_ = Qt::black;
     QRectF bounds_;
 };

@@ -132,7 +132,7 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     const auto* drawn_text = drawn != canvas.items_map.end() ? dynamic_cast<const TextItem*>(drawn->second) : nullptr;
     if (mtext && drawn_text) {
         // Where the drawn text's first line starts, its paragraphs wrapped to their width.
-        position = drawn_text->sceneTransform().map(QPointF(0, TextItem::ascent()));
+        position = drawn_text->sceneTransform().map(QPointF(drawn_text->line_start(0), TextItem::ascent()));
     } else if (mtext) {
         // The first baseline from the insertion point, by the attachment's row: one height below
         // the top, the lines' pitches above the bottom, half way between for the middle.

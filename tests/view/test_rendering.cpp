@@ -379,6 +379,33 @@ private slots:
         QVERIFY2(near(at, QPointF(100, 50)), qPrintable(corner));
     }
 
+    // Each line of a multi-line text stands on the side of its attachment: a text attached at its
+    // bottom right has every line ending on the insertion point's vertical.
+    void mtext_lines_follow_their_attachment_data()
+    {
+        QTest::addColumn<int>("attachment");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("7 left") << 7 << 0.0;
+        QTest::newRow("8 centre") << 8 << 0.5;
+        QTest::newRow("9 right") << 9 << 1.0;
+    }
+    void mtext_lines_follow_their_attachment()
+    {
+        QFETCH(int, attachment);
+        QFETCH(double, fraction);
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Une ligne longue\\PCourte", v(100, 50), 3.0, attachment);
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QTransform t = item->sceneTransform();
+        for (qsizetype i = 0; i < 2; ++i) {
+            const double x = item->line_start(i) + fraction * item->line_width(i);
+            QVERIFY2(std::abs(t.map(QPointF(x, TextItem::ascent())).x() - 100) < 1e-6, qPrintable(QString::number(i)));
+        }
+        QVERIFY(item->line_width(1) < item->line_width(0));
+    }
+
     // A direction vector turns a multi-line text whatever its angle says; the spacing factor
     // widens its lines.
     void mtext_direction_and_spacing()
