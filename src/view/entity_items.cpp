@@ -509,7 +509,11 @@ QTransform text_entity_placement(const dxf::Entity& entity, double advance)
     p.backward = (mirror & 2) != 0;
     p.upside_down = (mirror & 4) != 0;
     const double descent = (TextItem::line_height() - TextItem::ascent()) / TextItem::cap_height();
-    return text_line_transform(p, advance, descent);
+    const QTransform placed = text_line_transform(p, advance, descent);
+    // Older writers and mirrored references give texts the extrusion (0, 0, -1): their own
+    // coordinates then read x the other way round.
+    if (const auto ocs = ocs_transform(entity)) return placed * *ocs;
+    return placed;
 }
 
 namespace {
@@ -599,7 +603,14 @@ public:
 
     QGraphicsItem* build(const dxf::Entity& e)
     {
-        if (contents_ && stack_.empty() && kind_of(e) == EntityKind::BlockReference) return shared_insert(e);
+        if (kind_of(e) != EntityKind::BlockReference) return styled(e);
+        QGraphicsItem* reference = contents_ && stack_.empty() ? shared_insert(e) : styled(e);
+        return reference && !e.children().empty() ? with_attributes(reference, e) : reference;
+    }
+
+private:
+    QGraphicsItem* styled(const dxf::Entity& e)
+    {
         std::unique_ptr<QGraphicsItem> item = geometry(e);
         if (!item) return nullptr;
         // The content of a block takes the style of the reference that holds it, whatever
@@ -609,7 +620,27 @@ public:
         return item.release();
     }
 
-private:
+    // The values of a reference's attributes stand in the reference's own coordinates, beside
+    // its block's content; invisible ones are not drawn.
+    QGraphicsItem* with_attributes(QGraphicsItem* reference, const dxf::Entity& e)
+    {
+        std::vector<std::unique_ptr<QGraphicsItem>> values;
+        for (const dxf::Entity* a : dxf::insert_attribs(e)) {
+            if (a->get_int(70).value_or(0) & 1) continue;
+            std::unique_ptr<QGraphicsItem> text(create_text_item(*a, widths_));
+            if (stack_.empty()) apply_style(text.get(), *a, style_);
+            values.push_back(std::move(text));
+        }
+        if (values.empty()) return reference;
+        auto group = std::make_unique<GroupItem>();
+        reference->setFlag(QGraphicsItem::ItemIsSelectable, false);
+        group->adopt(reference);
+        for (auto& value : values) group->adopt(value.release());
+        group->finish();
+        if (stack_.empty()) group->setFlag(QGraphicsItem::ItemIsSelectable);
+        return group.release();
+    }
+
     std::unique_ptr<QGraphicsItem> geometry(const dxf::Entity& e)
     {
         switch (kind_of(e)) {

@@ -12,6 +12,7 @@
 #include "dxf/hatch_lines.h"
 #include "dxf/structure.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -949,6 +950,43 @@ private slots:
         emit s.doc.entity_added(b);
         QVERIFY(s.item(b));
         QCOMPARE(s.canvas.entities_at(QPointF(5, 5)), (std::vector<dxf::Entity*>{b, a}));
+    }
+
+    // A reference's attribute values are drawn where the file puts them, whatever the reference's
+    // scale, mirror and rotation; an invisible one is not drawn; one of a mirrored reference,
+    // written with the extrusion (0, 0, -1), stands at x = 12 too, read the other way round.
+    void attribute_values_stand_where_the_file_puts_them()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tag.dxf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char* tags[] = {
+            "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "TAG", "70", "2", "10", "0", "20", "0", "30",
+            "0", "3", "TAG", "0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1", "0", "ENDBLK", "8",
+            "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "8", "0", "66", "1", "2", "TAG",
+            "10", "10", "20", "5", "30", "0", "41", "2", "42", "-2", "50", "30", "0", "ATTRIB", "8", "0", "10",
+            "12", "20", "6", "30", "0", "40", "2.5", "1", "P-101", "2", "NUM", "70", "0", "0", "ATTRIB", "8", "0",
+            "10", "12", "20", "3", "30", "0", "40", "2.5", "1", "SECRET", "2", "CODE", "70", "1", "0", "ATTRIB", "8",
+            "0", "10", "-12", "20", "6", "30", "0", "40", "2.5", "1", "MIROIR", "2", "SIDE", "70", "0", "210", "0",
+            "220", "0", "230", "-1", "0", "SEQEND",
+            "8", "0", "0", "ENDSEC", "0", "EOF"};
+        for (const char* tag : tags) file.write(QByteArray(tag) + "\n");
+        file.close();
+        Scene s;
+        s.doc.load_dxf(path);
+        dxf::Entity* ref = s.msp().entities().front();
+        auto* group = s.item_as<GroupItem>(ref);
+        QVERIFY(group);
+        QStringList shown;
+        for (const auto& child : group->content())
+            if (auto* text = dynamic_cast<TextItem*>(child.get())) {
+                shown << text->text();
+                const QPointF start = (GroupItem::content_transform(text) * group->sceneTransform())
+                                          .map(QPointF(0, TextItem::ascent()));
+                QVERIFY2(near(start, QPointF(12, 6)), qPrintable(QString("%1 %2").arg(start.x()).arg(start.y())));
+            }
+        QCOMPARE(shown, (QStringList{"P-101", "MIROIR"}));
     }
 
     void reload_rebuilds_the_scene()
