@@ -10,9 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace test_cli {
 
 namespace {
 
@@ -463,5 +467,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+KORVEL_TEST_GUILESS_MAIN(TestCli)
+
+}  // namespace test_cli
+
 #include "test_cli.moc"

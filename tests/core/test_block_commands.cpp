@@ -15,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <numbers>
+
+namespace test_block_commands {
 
 using namespace korvel;
 
@@ -342,5 +346,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBlockCommands)
+KORVEL_TEST_GUILESS_MAIN(TestBlockCommands)
+
+}  // namespace test_block_commands
+
 #include "test_block_commands.moc"

@@ -15,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_block_interop {
 
 using namespace korvel;
 
@@ -142,5 +146,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBlockInterop)
+KORVEL_TEST_GUILESS_MAIN(TestBlockInterop)
+
+}  // namespace test_block_interop
+
 #include "test_block_interop.moc"

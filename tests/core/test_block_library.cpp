@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_block_library {
+
 using namespace korvel;
 
 namespace {
@@ -211,5 +215,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBlockLibrary)
+KORVEL_TEST_GUILESS_MAIN(TestBlockLibrary)
+
+}  // namespace test_block_library
+
 #include "test_block_library.moc"

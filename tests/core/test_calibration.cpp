@@ -3,8 +3,12 @@
 #include <QLineF>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <limits>
+
+namespace test_calibration {
 
 using namespace korvel;
 
@@ -73,5 +77,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCalibration)
+KORVEL_TEST_GUILESS_MAIN(TestCalibration)
+
+}  // namespace test_calibration
+
 #include "test_calibration.moc"

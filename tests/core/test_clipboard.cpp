@@ -11,7 +11,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <memory>
+
+namespace test_clipboard {
 
 using namespace korvel;
 
@@ -145,5 +149,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClipboard)
+KORVEL_TEST_MAIN(TestClipboard)
+
+}  // namespace test_clipboard
+
 #include "test_clipboard.moc"

@@ -4,7 +4,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_corners {
 
 using namespace korvel;
 
@@ -52,9 +56,11 @@ const double T45 = 1 / std::tan(M_PI / 8);   // the tangent length of radius 1 a
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Make)
-Q_DECLARE_METATYPE(Segment)
-Q_DECLARE_METATYPE(Expected)
+}  // namespace test_corners
+Q_DECLARE_METATYPE(test_corners::Make)
+Q_DECLARE_METATYPE(test_corners::Segment)
+Q_DECLARE_METATYPE(test_corners::Expected)
+namespace test_corners {
 
 class TestCorners : public QObject {
     Q_OBJECT
@@ -129,5 +135,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCorners)
+KORVEL_TEST_GUILESS_MAIN(TestCorners)
+
+}  // namespace test_corners
+
 #include "test_corners.moc"

@@ -14,7 +14,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_dimensions {
 
 using namespace korvel;
 
@@ -305,5 +309,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDimensions)
+KORVEL_TEST_GUILESS_MAIN(TestDimensions)
+
+}  // namespace test_dimensions
+
 #include "test_dimensions.moc"

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_document {
+
 using namespace korvel;
 
 namespace {
@@ -322,5 +326,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocument)
+KORVEL_TEST_GUILESS_MAIN(TestDocument)
+
+}  // namespace test_document
+
 #include "test_document.moc"

@@ -16,9 +16,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
+
+namespace test_edit_commands {
 
 using namespace korvel;
 using test::data_of;
@@ -63,7 +67,9 @@ std::vector<QPointF> vertices_of(const dxf::Entity* e)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Edit)
+}  // namespace test_edit_commands
+Q_DECLARE_METATYPE(test_edit_commands::Edit)
+namespace test_edit_commands {
 
 class TestEditCommands : public QObject {
     Q_OBJECT
@@ -336,5 +342,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEditCommands)
+KORVEL_TEST_GUILESS_MAIN(TestEditCommands)
+
+}  // namespace test_edit_commands
+
 #include "test_edit_commands.moc"

@@ -7,9 +7,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <numbers>
+
+namespace test_entity_fields {
 
 using namespace korvel;
 
@@ -31,7 +35,9 @@ dxf::Entity* square(Document& doc, bool closed)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Make)
+}  // namespace test_entity_fields
+Q_DECLARE_METATYPE(test_entity_fields::Make)
+namespace test_entity_fields {
 
 class TestEntityFields : public QObject {
     Q_OBJECT
@@ -145,5 +151,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEntityFields)
+KORVEL_TEST_GUILESS_MAIN(TestEntityFields)
+
+}  // namespace test_entity_fields
+
 #include "test_entity_fields.moc"

@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_freehand {
 
 using namespace korvel;
 namespace fh = korvel::freehand;
@@ -277,5 +281,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFreehand)
+KORVEL_TEST_GUILESS_MAIN(TestFreehand)
+
+}  // namespace test_freehand
+
 #include "test_freehand.moc"

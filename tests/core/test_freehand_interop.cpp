@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <map>
+
+namespace test_freehand_interop {
 
 using namespace korvel;
 namespace fh = korvel::freehand;
@@ -113,5 +117,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFreehandInterop)
+KORVEL_TEST_GUILESS_MAIN(TestFreehandInterop)
+
+}  // namespace test_freehand_interop
+
 #include "test_freehand_interop.moc"

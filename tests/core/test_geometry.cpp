@@ -8,8 +8,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
+
+namespace test_geometry {
 
 using namespace korvel;
 
@@ -37,7 +41,9 @@ const double H = std::sqrt(50.0);   // 10 / sqrt(2)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Piece)
+}  // namespace test_geometry
+Q_DECLARE_METATYPE(test_geometry::Piece)
+namespace test_geometry {
 
 class TestGeometry : public QObject {
     Q_OBJECT
@@ -292,5 +298,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeometry)
+KORVEL_TEST_GUILESS_MAIN(TestGeometry)
+
+}  // namespace test_geometry
+
 #include "test_geometry.moc"

@@ -6,8 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support_commands.h"
+#include "test_main.h"
+
 #include <functional>
 #include <stdexcept>
+
+namespace test_history {
 
 using namespace korvel;
 
@@ -55,7 +60,7 @@ dxf::Entity* draw(Document& doc)
 }
 
 // Every kind of command of the history, holding the entities it is given.
-using MakeCommand = std::function<std::unique_ptr<Command>(Document&, const std::vector<dxf::Entity*>&)>;
+using MakeCommand = test::MakeCommand;
 
 void command_kinds()
 {
@@ -98,7 +103,6 @@ std::vector<dxf::Entity*> entities_of(const QSignalSpy& spy)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(MakeCommand)
 
 class TestHistory : public QObject {
     Q_OBJECT
@@ -520,5 +524,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHistory)
+KORVEL_TEST_MAIN(TestHistory)
+
+}  // namespace test_history
+
 #include "test_history.moc"

@@ -9,11 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <functional>
 
-using namespace korvel;
-
-Q_DECLARE_METATYPE(std::function<LayerState(const LayerState&)>)
+Q_DECLARE_METATYPE(std::function<korvel::LayerState(const korvel::LayerState&)>)
 Q_DECLARE_METATYPE(korvel::LayerState)
 
 namespace korvel {
@@ -22,6 +22,10 @@ char* toString(const LayerState& s)
     return QTest::toString(QStringLiteral("{%1, %2, %3, %4}").arg(s.color).arg(s.flags).arg(s.lineweight).arg(s.linetype));
 }
 }  // namespace korvel
+
+namespace test_layer_commands {
+
+using namespace korvel;
 
 namespace {
 
@@ -221,5 +225,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayerCommands)
+KORVEL_TEST_MAIN(TestLayerCommands)
+
+}  // namespace test_layer_commands
+
 #include "test_layer_commands.moc"

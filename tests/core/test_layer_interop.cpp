@@ -13,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <functional>
+
+namespace test_layer_interop {
 
 using namespace korvel;
 
@@ -108,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayerInterop)
+KORVEL_TEST_MAIN(TestLayerInterop)
+
+}  // namespace test_layer_interop
+
 #include "test_layer_interop.moc"

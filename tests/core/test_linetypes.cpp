@@ -8,6 +8,10 @@
 #include <QPen>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_linetypes {
+
 using namespace korvel;
 
 class TestLinetypes : public QObject {
@@ -127,5 +131,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinetypes)
+KORVEL_TEST_GUILESS_MAIN(TestLinetypes)
+
+}  // namespace test_linetypes
+
 #include "test_linetypes.moc"

@@ -4,8 +4,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <numbers>
+
+namespace test_offset {
 
 using namespace korvel;
 
@@ -76,7 +80,9 @@ const Contour ROUNDED = closed({{{0, 0}}, {{10, 0}}, {{10, 9}, QUARTER}, {{9, 10
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Shape)
+}  // namespace test_offset
+Q_DECLARE_METATYPE(test_offset::Shape)
+namespace test_offset {
 
 class TestOffset : public QObject {
     Q_OBJECT
@@ -183,5 +189,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOffset)
+KORVEL_TEST_GUILESS_MAIN(TestOffset)
+
+}  // namespace test_offset
+
 #include "test_offset.moc"

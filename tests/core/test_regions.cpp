@@ -13,9 +13,13 @@
 #include <QLineF>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
 #include <numbers>
+
+namespace test_regions {
 
 using namespace korvel;
 using namespace korvel::region;
@@ -287,5 +291,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRegions)
+KORVEL_TEST_GUILESS_MAIN(TestRegions)
+
+}  // namespace test_regions
+
 #include "test_regions.moc"

@@ -4,6 +4,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_settings {
+
 using namespace korvel;
 
 class TestSettings : public QObject {
@@ -93,5 +97,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+KORVEL_TEST_GUILESS_MAIN(TestSettings)
+
+}  // namespace test_settings
+
 #include "test_settings.moc"

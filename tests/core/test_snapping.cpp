@@ -7,8 +7,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
+
+namespace test_snapping {
 
 using namespace korvel;
 
@@ -286,5 +290,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSnapping)
+KORVEL_TEST_GUILESS_MAIN(TestSnapping)
+
+}  // namespace test_snapping
+
 #include "test_snapping.moc"

@@ -11,15 +11,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support_commands.h"
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
+
+namespace test_transform_commands {
 
 using namespace korvel;
 
 namespace {
 
-using MakeStep = std::function<std::unique_ptr<Command>(Document&, const std::vector<dxf::Entity*>&)>;
+using MakeStep = test::MakeCommand;
 
 // Every number of every entity, in order, to compare a drawing before and after.
 std::vector<double> numbers(const std::vector<dxf::Entity*>& entities)
@@ -53,7 +58,6 @@ std::vector<dxf::Entity*> every_kind(Document& doc)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(MakeStep)
 
 class TestTransformCommands : public QObject {
     Q_OBJECT
@@ -137,5 +141,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTransformCommands)
+KORVEL_TEST_MAIN(TestTransformCommands)
+
+}  // namespace test_transform_commands
+
 #include "test_transform_commands.moc"

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_units {
+
 using namespace korvel;
 
 class TestUnits : public QObject {
@@ -84,5 +88,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUnits)
+KORVEL_TEST_GUILESS_MAIN(TestUnits)
+
+}  // namespace test_units
+
 #include "test_units.moc"

@@ -4,7 +4,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <memory>
+
+namespace test_attributes {
 
 using namespace dxf;
 using fixtures::make_drawing;
@@ -218,5 +222,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestAttributes)
+KORVEL_TEST_APPLESS_MAIN(TestAttributes)
+
+}  // namespace test_attributes
+
 #include "test_attributes.moc"

@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_construction {
+
 using dxf::Vec3;
 
 namespace {
@@ -75,5 +79,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestConstruction)
+KORVEL_TEST_APPLESS_MAIN(TestConstruction)
+
+}  // namespace test_construction
+
 #include "test_construction.moc"

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <set>
+
+namespace test_corpus {
 
 namespace {
 
@@ -123,5 +127,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCorpus)
+KORVEL_TEST_APPLESS_MAIN(TestCorpus)
+
+}  // namespace test_corpus
+
 #include "test_corpus.moc"

@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_dimensions {
 
 using namespace dxf;
 
@@ -220,5 +224,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestDimensions)
+KORVEL_TEST_APPLESS_MAIN(TestDimensions)
+
+}  // namespace test_dimensions
+
 #include "test_dimensions.moc"

@@ -9,9 +9,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
+
+namespace test_edits {
 
 using namespace dxf;
 
@@ -377,5 +381,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestEdits)
+KORVEL_TEST_APPLESS_MAIN(TestEdits)
+
+}  // namespace test_edits
+
 #include "test_edits.moc"

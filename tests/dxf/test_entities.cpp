@@ -4,9 +4,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
+
+namespace test_entities {
 
 using namespace dxf;
 using fixtures::make_drawing;
@@ -438,5 +442,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestEntities)
+KORVEL_TEST_APPLESS_MAIN(TestEntities)
+
+}  // namespace test_entities
+
 #include "test_entities.moc"

@@ -9,8 +9,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cstdio>
 #include <memory>
+
+namespace test_ezdxf_check {
 
 using namespace dxf;
 using fixtures::make_drawing;
@@ -364,5 +368,8 @@ doc.saveas(sys.argv[1])
     }
 };
 
-QTEST_GUILESS_MAIN(TestEzdxfCheck)
+KORVEL_TEST_GUILESS_MAIN(TestEzdxfCheck)
+
+}  // namespace test_ezdxf_check
+
 #include "test_ezdxf_check.moc"

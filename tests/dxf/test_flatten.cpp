@@ -5,8 +5,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
+
+namespace test_flatten {
 
 namespace {
 
@@ -211,5 +215,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCurves)
+KORVEL_TEST_APPLESS_MAIN(TestCurves)
+
+}  // namespace test_flatten
+
 #include "test_flatten.moc"

@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_hatch_lines {
 
 namespace {
 
@@ -188,5 +192,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestHatchLines)
+KORVEL_TEST_APPLESS_MAIN(TestHatchLines)
+
+}  // namespace test_hatch_lines
+
 #include "test_hatch_lines.moc"

@@ -3,9 +3,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cstdio>
 #include <random>
 #include <unordered_map>
+
+namespace test_hostile {
 
 using fixtures::file;
 using fixtures::lines;
@@ -157,5 +161,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestHostile)
+KORVEL_TEST_APPLESS_MAIN(TestHostile)
+
+}  // namespace test_hostile
+
 #include "test_hostile.moc"

@@ -8,6 +8,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_layer_table {
+
 using namespace dxf;
 
 namespace {
@@ -178,5 +182,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestLayerTable)
+KORVEL_TEST_APPLESS_MAIN(TestLayerTable)
+
+}  // namespace test_layer_table
+
 #include "test_layer_table.moc"

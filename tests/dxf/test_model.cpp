@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_model {
+
 class TestModel : public QObject {
     Q_OBJECT
 private slots:
@@ -47,5 +51,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestModel)
+KORVEL_TEST_APPLESS_MAIN(TestModel)
+
+}  // namespace test_model
+
 #include "test_model.moc"

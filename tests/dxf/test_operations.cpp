@@ -4,9 +4,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
+
+namespace test_operations {
 
 using namespace dxf;
 
@@ -490,5 +494,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestOperations)
+KORVEL_TEST_APPLESS_MAIN(TestOperations)
+
+}  // namespace test_operations
+
 #include "test_operations.moc"

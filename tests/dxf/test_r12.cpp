@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_r12 {
+
 using namespace dxf;
 
 namespace {
@@ -115,5 +119,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestR12)
+KORVEL_TEST_APPLESS_MAIN(TestR12)
+
+}  // namespace test_r12
+
 #include "test_r12.moc"

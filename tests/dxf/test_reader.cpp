@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
+
+namespace test_reader {
 
 using fixtures::file;
 using fixtures::lines;
@@ -445,5 +449,8 @@ doc.saveas('b.dxf', fmt='bin')
     }
 };
 
-QTEST_APPLESS_MAIN(TestReader)
+KORVEL_TEST_APPLESS_MAIN(TestReader)
+
+}  // namespace test_reader
+
 #include "test_reader.moc"

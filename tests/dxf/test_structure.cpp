@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_structure {
+
 using namespace dxf;
 
 namespace {
@@ -281,5 +285,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestStructure)
+KORVEL_TEST_APPLESS_MAIN(TestStructure)
+
+}  // namespace test_structure
+
 #include "test_structure.moc"

@@ -7,8 +7,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <map>
+
+namespace test_styles {
 
 class TestStyles : public QObject {
     Q_OBJECT
@@ -144,5 +148,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestStyles)
+KORVEL_TEST_APPLESS_MAIN(TestStyles)
+
+}  // namespace test_styles
+
 #include "test_styles.moc"

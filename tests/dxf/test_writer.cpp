@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <algorithm>
 #include <csignal>
 #include <charconv>
@@ -21,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace test_writer {
 
 using namespace dxf;
 
@@ -399,5 +403,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestWriter)
+KORVEL_TEST_APPLESS_MAIN(TestWriter)
+
+}  // namespace test_writer
+
 #include "test_writer.moc"

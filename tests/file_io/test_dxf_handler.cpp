@@ -15,12 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace test_dxf_handler {
 
 using namespace korvel;
 
@@ -104,7 +108,8 @@ int run_instance(int argc, char** argv)
 // A child instance drawing a line of length `length` into `dir`; empty when it did not start.
 QString start_instance(QProcess& p, const QString& dir, double length)
 {
-    p.start(QCoreApplication::applicationFilePath(), {kInstanceFlag, dir, QString::number(length)});
+    p.start(QCoreApplication::applicationFilePath(),
+            test::self_arguments(__FILE__, {kInstanceFlag, dir, QString::number(length)}));
     if (!p.waitForStarted() || !p.waitForReadyRead(30000)) return {};
     return QString::fromLocal8Bit(p.readLine()).trimmed();
 }
@@ -522,7 +527,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int dxf_handler_main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], kInstanceFlag) == 0) return run_instance(argc, argv);
     QCoreApplication app(argc, argv);
@@ -530,5 +535,9 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+KORVEL_TEST_CUSTOM_MAIN(dxf_handler_main)
+
+}  // namespace test_dxf_handler
 
 #include "test_dxf_handler.moc"

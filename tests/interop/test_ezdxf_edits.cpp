@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_ezdxf_edits {
+
 using namespace dxf;
 using namespace interop;
 
@@ -108,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEzdxfEdits)
+KORVEL_TEST_MAIN(TestEzdxfEdits)
+
+}  // namespace test_ezdxf_edits
+
 #include "test_ezdxf_edits.moc"

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_ezdxf_roundtrip {
+
 using namespace dxf;
 using namespace interop;
 
@@ -127,5 +131,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestEzdxfRoundtrip)
+KORVEL_TEST_APPLESS_MAIN(TestEzdxfRoundtrip)
+
+}  // namespace test_ezdxf_roundtrip
+
 #include "test_ezdxf_roundtrip.moc"

@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_ezdxf_write {
+
 using namespace dxf;
 using namespace interop;
 
@@ -143,5 +147,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestEzdxfWrite)
+KORVEL_TEST_APPLESS_MAIN(TestEzdxfWrite)
+
+}  // namespace test_ezdxf_write
+
 #include "test_ezdxf_write.moc"

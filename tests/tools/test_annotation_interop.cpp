@@ -19,8 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <vector>
+
+namespace test_annotation_interop {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -160,5 +164,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnnotationInterop)
+KORVEL_TEST_GUILESS_MAIN(TestAnnotationInterop)
+
+}  // namespace test_annotation_interop
+
 #include "test_annotation_interop.moc"

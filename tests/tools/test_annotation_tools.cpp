@@ -14,8 +14,12 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
+
+namespace test_annotation_tools {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -255,5 +259,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnnotationTools)
+KORVEL_TEST_GUILESS_MAIN(TestAnnotationTools)
+
+}  // namespace test_annotation_tools
+
 #include "test_annotation_tools.moc"

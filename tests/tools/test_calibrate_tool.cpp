@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <memory>
+
+namespace test_calibrate_tool {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -170,5 +174,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCalibrateTool)
+KORVEL_TEST_GUILESS_MAIN(TestCalibrateTool)
+
+}  // namespace test_calibrate_tool
+
 #include "test_calibrate_tool.moc"

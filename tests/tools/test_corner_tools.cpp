@@ -10,7 +10,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <memory>
+
+namespace test_corner_tools {
 
 using namespace korvel;
 using korvel::test::entities_of;
@@ -121,5 +125,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCornerTools)
+KORVEL_TEST_GUILESS_MAIN(TestCornerTools)
+
+}  // namespace test_corner_tools
+
 #include "test_corner_tools.moc"

@@ -12,8 +12,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
+
+namespace test_freehand_tool {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -233,5 +237,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFreehandTool)
+KORVEL_TEST_MAIN(TestFreehandTool)
+
+}  // namespace test_freehand_tool
+
 #include "test_freehand_tool.moc"

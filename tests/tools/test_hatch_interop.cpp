@@ -19,8 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <numbers>
+
+namespace test_hatch_interop {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -140,5 +144,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHatchInterop)
+KORVEL_TEST_MAIN(TestHatchInterop)
+
+}  // namespace test_hatch_interop
+
 #include "test_hatch_interop.moc"

@@ -15,9 +15,13 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
 #include <numbers>
+
+namespace test_hatch_tool {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -289,5 +293,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHatchTool)
+KORVEL_TEST_MAIN(TestHatchTool)
+
+}  // namespace test_hatch_tool
+
 #include "test_hatch_tool.moc"

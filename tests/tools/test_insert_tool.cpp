@@ -11,6 +11,10 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_insert_tool {
+
 using namespace korvel;
 using korvel::test::key;
 using korvel::test::move;
@@ -137,5 +141,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInsertTool)
+KORVEL_TEST_GUILESS_MAIN(TestInsertTool)
+
+}  // namespace test_insert_tool
+
 #include "test_insert_tool.moc"

@@ -8,9 +8,13 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
+
+namespace test_line_tools {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -108,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLineTools)
+KORVEL_TEST_MAIN(TestLineTools)
+
+}  // namespace test_line_tools
+
 #include "test_line_tools.moc"

@@ -13,7 +13,11 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_modify_interop {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -159,5 +163,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModifyInterop)
+KORVEL_TEST_GUILESS_MAIN(TestModifyInterop)
+
+}  // namespace test_modify_interop
+
 #include "test_modify_interop.moc"

@@ -10,9 +10,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
+
+namespace test_modify_tools {
 
 using namespace korvel;
 using korvel::test::key;
@@ -34,7 +38,9 @@ MakeTool maker()
 
 }  // namespace
 
-Q_DECLARE_METATYPE(MakeTool)
+}  // namespace test_modify_tools
+Q_DECLARE_METATYPE(test_modify_tools::MakeTool)
+namespace test_modify_tools {
 
 class TestModifyTools : public QObject {
     Q_OBJECT
@@ -296,5 +302,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestModifyTools)
+KORVEL_TEST_MAIN(TestModifyTools)
+
+}  // namespace test_modify_tools
+
 #include "test_modify_tools.moc"

@@ -12,8 +12,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
+
+namespace test_offset_tool {
 
 using namespace korvel;
 using korvel::test::entities_of;
@@ -164,5 +168,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOffsetTool)
+KORVEL_TEST_GUILESS_MAIN(TestOffsetTool)
+
+}  // namespace test_offset_tool
+
 #include "test_offset_tool.moc"

@@ -11,8 +11,12 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
+
+namespace test_shape_tools {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -455,5 +459,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShapeTools)
+KORVEL_TEST_MAIN(TestShapeTools)
+
+}  // namespace test_shape_tools
+
 #include "test_shape_tools.moc"

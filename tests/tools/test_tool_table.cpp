@@ -5,7 +5,11 @@
 #include <QString>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <set>
+
+namespace test_tool_table {
 
 using namespace korvel;
 
@@ -85,5 +89,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolTable)
+KORVEL_TEST_MAIN(TestToolTable)
+
+}  // namespace test_tool_table
+
 #include "test_tool_table.moc"

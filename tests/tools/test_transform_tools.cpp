@@ -11,9 +11,13 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+namespace test_transform_tools {
 
 using namespace korvel;
 using korvel::test::entities_of;
@@ -224,5 +228,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransformTools)
+KORVEL_TEST_GUILESS_MAIN(TestTransformTools)
+
+}  // namespace test_transform_tools
+
 #include "test_transform_tools.moc"

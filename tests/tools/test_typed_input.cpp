@@ -3,12 +3,18 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <optional>
 
+namespace test_typed_input {
+
 using namespace korvel;
 
+}  // namespace test_typed_input
 Q_DECLARE_METATYPE(std::optional<QPointF>)
+namespace test_typed_input {
 
 namespace {
 
@@ -205,5 +211,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTypedInput)
+KORVEL_TEST_GUILESS_MAIN(TestTypedInput)
+
+}  // namespace test_typed_input
+
 #include "test_typed_input.moc"

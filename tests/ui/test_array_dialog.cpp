@@ -17,6 +17,10 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_array_dialog {
+
 using namespace korvel;
 
 class TestArrayDialog : public QObject {
@@ -78,5 +82,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestArrayDialog)
+KORVEL_TEST_MAIN(TestArrayDialog)
+
+}  // namespace test_array_dialog
+
 #include "test_array_dialog.moc"

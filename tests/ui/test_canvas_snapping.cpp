@@ -15,6 +15,10 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_canvas_snapping {
+
 using namespace korvel;
 
 namespace {
@@ -276,5 +280,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCanvasSnapping)
+KORVEL_TEST_MAIN(TestCanvasSnapping)
+
+}  // namespace test_canvas_snapping
+
 #include "test_canvas_snapping.moc"

@@ -20,11 +20,15 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTimer>
 
 #include <memory>
 #include <set>
 #include <utility>
+
+namespace test_command_line {
 
 using namespace korvel;
 
@@ -401,5 +405,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandLine)
+KORVEL_TEST_MAIN(TestCommandLine)
+
+}  // namespace test_command_line
+
 #include "test_command_line.moc"

@@ -27,8 +27,12 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTimer>
 #include <QUrl>
+
+namespace test_desktop {
 
 using namespace korvel;
 using test::ModalScript;
@@ -430,5 +434,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktop)
+KORVEL_TEST_MAIN(TestDesktop)
+
+}  // namespace test_desktop
+
 #include "test_desktop.moc"

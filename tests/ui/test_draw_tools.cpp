@@ -15,7 +15,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_draw_tools {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -468,5 +472,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDrawTools)
+KORVEL_TEST_MAIN(TestDrawTools)
+
+}  // namespace test_draw_tools
+
 #include "test_draw_tools.moc"

@@ -14,6 +14,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_drawing_session {
+
 using namespace korvel;
 using namespace korvel::test;
 
@@ -108,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDrawingSession)
+KORVEL_TEST_MAIN(TestDrawingSession)
+
+}  // namespace test_drawing_session
+
 #include "test_drawing_session.moc"

@@ -16,8 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace test_file_actions {
 
 using namespace korvel;
 using test::ModalScript;
@@ -409,5 +413,8 @@ private:
     }
 };
 
-QTEST_MAIN(TestFileActions)
+KORVEL_TEST_MAIN(TestFileActions)
+
+}  // namespace test_file_actions
+
 #include "test_file_actions.moc"

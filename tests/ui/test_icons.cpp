@@ -3,7 +3,11 @@
 #include <QImage>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <map>
+
+namespace test_icons {
 
 using namespace korvel;
 
@@ -131,5 +135,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIcons)
+KORVEL_TEST_MAIN(TestIcons)
+
+}  // namespace test_icons
+
 #include "test_icons.moc"

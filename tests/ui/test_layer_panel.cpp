@@ -19,6 +19,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_layer_panel {
+
 using namespace korvel;
 
 namespace {
@@ -327,5 +331,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayerPanel)
+KORVEL_TEST_MAIN(TestLayerPanel)
+
+}  // namespace test_layer_panel
+
 #include "test_layer_panel.moc"

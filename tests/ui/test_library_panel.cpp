@@ -21,7 +21,11 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTreeWidget>
+
+namespace test_library_panel {
 
 using namespace korvel;
 
@@ -227,5 +231,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLibraryPanel)
+KORVEL_TEST_MAIN(TestLibraryPanel)
+
+}  // namespace test_library_panel
+
 #include "test_library_panel.moc"

@@ -16,6 +16,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_main_window {
+
 using namespace korvel;
 
 class TestMainWindow : public QObject {
@@ -247,5 +251,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+KORVEL_TEST_MAIN(TestMainWindow)
+
+}  // namespace test_main_window
+
 #include "test_main_window.moc"

@@ -22,9 +22,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
+
+namespace test_menus {
 
 using namespace korvel;
 
@@ -89,7 +93,9 @@ struct Row {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::vector<Row>)
+}  // namespace test_menus
+Q_DECLARE_METATYPE(std::vector<test_menus::Row>)
+namespace test_menus {
 
 class TestMenus : public QObject {
     Q_OBJECT
@@ -506,5 +512,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMenus)
+KORVEL_TEST_MAIN(TestMenus)
+
+}  // namespace test_menus
+
 #include "test_menus.moc"

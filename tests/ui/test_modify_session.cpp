@@ -15,6 +15,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_modify_session {
+
 using namespace korvel;
 using namespace korvel::test;
 
@@ -162,5 +166,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestModifySession)
+KORVEL_TEST_MAIN(TestModifySession)
+
+}  // namespace test_modify_session
+
 #include "test_modify_session.moc"

@@ -24,8 +24,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <array>
 #include <utility>
+
+namespace test_picking {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -596,5 +600,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPicking)
+KORVEL_TEST_MAIN(TestPicking)
+
+}  // namespace test_picking
+
 #include "test_picking.moc"

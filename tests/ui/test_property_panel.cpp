@@ -26,7 +26,11 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <functional>
+
+namespace test_property_panel {
 
 using namespace korvel;
 using test::data_of;
@@ -109,9 +113,11 @@ using Read = std::function<double(const dxf::Entity*)>;
 
 }  // namespace
 
+}  // namespace test_property_panel
 Q_DECLARE_METATYPE(korvel::Field)
-Q_DECLARE_METATYPE(Make)
-Q_DECLARE_METATYPE(Read)
+Q_DECLARE_METATYPE(test_property_panel::Make)
+Q_DECLARE_METATYPE(test_property_panel::Read)
+namespace test_property_panel {
 
 class TestPropertyPanel : public QObject {
     Q_OBJECT
@@ -548,5 +554,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPropertyPanel)
+KORVEL_TEST_MAIN(TestPropertyPanel)
+
+}  // namespace test_property_panel
+
 #include "test_property_panel.moc"

@@ -18,6 +18,8 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTimer>
 
 #include <cstdio>
@@ -25,6 +27,8 @@
 #include <cstring>
 
 #include <unistd.h>
+
+namespace test_recovery_process {
 
 using namespace korvel;
 
@@ -80,8 +84,8 @@ struct Child {
     bool start(QPoint from, QPoint to)
     {
         process.start(QCoreApplication::applicationFilePath(),
-                      {kChildFlag, QString::number(from.x()), QString::number(from.y()), QString::number(to.x()),
-                       QString::number(to.y())});
+                      test::self_arguments(__FILE__, {kChildFlag, QString::number(from.x()), QString::number(from.y()),
+                                                      QString::number(to.x()), QString::number(to.y())}));
         if (!process.waitForStarted()) return false;
         QByteArray out;
         if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).count('\n') >= 2; }, 30000))
@@ -147,7 +151,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int recovery_process_main(int argc, char** argv)
 {
     if (argc == 6 && std::strcmp(argv[1], kChildFlag) == 0) return run_child(argc, argv);
     QApplication app(argc, argv);
@@ -155,5 +159,9 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+KORVEL_TEST_CUSTOM_MAIN(recovery_process_main)
+
+}  // namespace test_recovery_process
 
 #include "test_recovery_process.moc"

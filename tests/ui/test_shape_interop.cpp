@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <algorithm>
 #include <cmath>
+
+namespace test_shape_interop {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -177,5 +181,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShapeInterop)
+KORVEL_TEST_MAIN(TestShapeInterop)
+
+}  // namespace test_shape_interop
+
 #include "test_shape_interop.moc"

@@ -18,7 +18,11 @@
 #include <QGraphicsTextItem>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_shape_tools {
 
 using namespace korvel;
 using namespace korvel::test;
@@ -308,5 +312,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShapeTools)
+KORVEL_TEST_MAIN(TestShapeTools)
+
+}  // namespace test_shape_tools
+
 #include "test_shape_tools.moc"

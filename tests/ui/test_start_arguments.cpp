@@ -6,6 +6,10 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_start_arguments {
+
 using namespace korvel;
 
 namespace {
@@ -108,5 +112,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartArguments)
+KORVEL_TEST_GUILESS_MAIN(TestStartArguments)
+
+}  // namespace test_start_arguments
+
 #include "test_start_arguments.moc"

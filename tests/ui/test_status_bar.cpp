@@ -11,14 +11,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTimer>
 #include <QToolButton>
 
 #include <functional>
 
+namespace test_status_bar {
+
 using namespace korvel;
 
+}  // namespace test_status_bar
 Q_DECLARE_METATYPE(korvel::DrawingAid)
+namespace test_status_bar {
 
 namespace {
 
@@ -371,5 +377,8 @@ private slots:
 
 };
 
-QTEST_MAIN(TestStatusBar)
+KORVEL_TEST_MAIN(TestStatusBar)
+
+}  // namespace test_status_bar
+
 #include "test_status_bar.moc"

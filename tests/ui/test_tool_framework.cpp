@@ -15,10 +15,16 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_tool_framework {
+
 using namespace korvel;
 using namespace korvel::test;
 
+}  // namespace test_tool_framework
 Q_DECLARE_METATYPE(std::optional<QPointF>)
+namespace test_tool_framework {
 
 namespace {
 
@@ -376,5 +382,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolFramework)
+KORVEL_TEST_MAIN(TestToolFramework)
+
+}  // namespace test_tool_framework
+
 #include "test_tool_framework.moc"

@@ -17,8 +17,12 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <map>
 #include <utility>
+
+namespace test_tool_table {
 
 using namespace korvel;
 
@@ -219,5 +223,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolTable)
+KORVEL_TEST_MAIN(TestToolTable)
+
+}  // namespace test_tool_table
+
 #include "test_tool_table.moc"

@@ -9,7 +9,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "test_main.h"
 #include <QWheelEvent>
+
+namespace test_canvas {
 
 using namespace korvel;
 
@@ -341,5 +345,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCanvas)
+KORVEL_TEST_MAIN(TestCanvas)
+
+}  // namespace test_canvas
+
 #include "test_canvas.moc"

@@ -11,7 +11,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <algorithm>
+
+namespace test_canvas_batch {
 
 using namespace korvel;
 
@@ -62,5 +66,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCanvasBatch)
+KORVEL_TEST_MAIN(TestCanvasBatch)
+
+}  // namespace test_canvas_batch
+
 #include "test_canvas_batch.moc"

@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
+
+#include "test_main.h"
 #include <QTextStream>
 
 #include <vector>
+
+namespace test_corpus_look {
 
 namespace {
 
@@ -146,5 +150,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCorpusLook)
+KORVEL_TEST_MAIN(TestCorpusLook)
+
+}  // namespace test_corpus_look
+
 #include "test_corpus_look.moc"

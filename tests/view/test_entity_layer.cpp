@@ -14,6 +14,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_entity_layer {
+
 using namespace korvel;
 using test::add_hatch;
 using test::square;
@@ -273,5 +277,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEntityLayer)
+KORVEL_TEST_MAIN(TestEntityLayer)
+
+}  // namespace test_entity_layer
+
 #include "test_entity_layer.moc"

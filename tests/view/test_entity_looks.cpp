@@ -18,8 +18,12 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <numbers>
+
+namespace test_entity_looks {
 
 using namespace korvel;
 
@@ -288,5 +292,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEntityLooks)
+KORVEL_TEST_MAIN(TestEntityLooks)
+
+}  // namespace test_entity_looks
+
 #include "test_entity_looks.moc"

@@ -13,7 +13,11 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_freehand_canvas {
 
 using namespace korvel;
 
@@ -99,5 +103,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFreehandCanvas)
+KORVEL_TEST_MAIN(TestFreehandCanvas)
+
+}  // namespace test_freehand_canvas
+
 #include "test_freehand_canvas.moc"

@@ -16,8 +16,12 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <memory>
+
+namespace test_inplace_text {
 
 using namespace korvel;
 
@@ -350,5 +354,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInplaceText)
+KORVEL_TEST_MAIN(TestInplaceText)
+
+}  // namespace test_inplace_text
+
 #include "test_inplace_text.moc"

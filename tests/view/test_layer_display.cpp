@@ -13,7 +13,11 @@
 #include <QPainter>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <functional>
+
+namespace test_layer_display {
 
 using namespace korvel;
 
@@ -179,5 +183,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayerDisplay)
+KORVEL_TEST_MAIN(TestLayerDisplay)
+
+}  // namespace test_layer_display
+
 #include "test_layer_display.moc"

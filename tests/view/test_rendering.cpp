@@ -19,10 +19,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
+
+namespace test_rendering {
 
 using namespace korvel;
 using test::add_hatch;
@@ -785,5 +789,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRendering)
+KORVEL_TEST_MAIN(TestRendering)
+
+}  // namespace test_rendering
+
 #include "test_rendering.moc"

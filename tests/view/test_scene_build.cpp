@@ -16,7 +16,11 @@
 #include <QGraphicsScene>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <memory>
+
+namespace test_scene_build {
 
 using namespace korvel;
 
@@ -254,5 +258,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSceneBuild)
+KORVEL_TEST_MAIN(TestSceneBuild)
+
+}  // namespace test_scene_build
+
 #include "test_scene_build.moc"

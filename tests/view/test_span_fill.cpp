@@ -12,10 +12,14 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
+
+namespace test_span_fill {
 
 using namespace korvel;
 
@@ -475,5 +479,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpanFill)
+KORVEL_TEST_MAIN(TestSpanFill)
+
+}  // namespace test_span_fill
+
 #include "test_span_fill.moc"

@@ -3,6 +3,10 @@
 #include <QLineF>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_text_layout {
+
 using namespace korvel;
 
 namespace {
@@ -13,7 +17,9 @@ constexpr double DESCENT = 0.2;
 
 }  // namespace
 
-Q_DECLARE_METATYPE(TextLinePlacement)
+}  // namespace test_text_layout
+Q_DECLARE_METATYPE(test_text_layout::TextLinePlacement)
+namespace test_text_layout {
 
 class TestTextLayout : public QObject {
     Q_OBJECT
@@ -129,5 +135,8 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTextLayout)
+KORVEL_TEST_APPLESS_MAIN(TestTextLayout)
+
+}  // namespace test_text_layout
+
 #include "test_text_layout.moc"

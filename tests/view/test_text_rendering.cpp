@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
 #include <cmath>
+
+namespace test_text_rendering {
 
 using namespace korvel;
 
@@ -318,5 +322,8 @@ private slots:
 
 };
 
-QTEST_MAIN(TestTextRendering)
+KORVEL_TEST_MAIN(TestTextRendering)
+
+}  // namespace test_text_rendering
+
 #include "test_text_rendering.moc"

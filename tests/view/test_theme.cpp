@@ -2,7 +2,11 @@
 
 #include <QTest>
 
+#include "test_main.h"
+
 #include <set>
+
+namespace test_theme {
 
 using namespace korvel;
 
@@ -81,5 +85,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTheme)
+KORVEL_TEST_MAIN(TestTheme)
+
+}  // namespace test_theme
+
 #include "test_theme.moc"

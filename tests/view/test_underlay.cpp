@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "test_main.h"
+
+namespace test_underlay {
+
 using namespace korvel;
 
 namespace {
@@ -283,5 +287,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUnderlay)
+KORVEL_TEST_MAIN(TestUnderlay)
+
+}  // namespace test_underlay
+
 #include "test_underlay.moc"
