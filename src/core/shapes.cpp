@@ -1,6 +1,5 @@
 #include "shapes.h"
 
-#include "dxf/entities.h"
 #include "dxf/structure.h"
 
 #include <cmath>
@@ -46,28 +45,39 @@ std::vector<dxf::LwVertex> outline_of(std::string_view type)
     return {{-S, -S}, {S, -S}, {S, S}, {-S, S}};
 }
 
-void add_arrow_head(dxf::Layout& block, double tip_x)
+// The two sides of an arrow's head at `tip_x` on the x axis, pointing away from the centre.
+void add_arrow_head(ShapeContent& content, double tip_x)
 {
     const double back = tip_x > 0 ? 0.2 : -0.2;
-    dxf::add_line(block, {tip_x, 0, 0}, {back, 0.3, 0});
-    dxf::add_line(block, {tip_x, 0, 0}, {back, -0.3, 0});
+    content.lines.emplace_back(QPointF(tip_x, 0), QPointF(back, 0.3));
+    content.lines.emplace_back(QPointF(tip_x, 0), QPointF(back, -0.3));
 }
 
 }  // namespace
+
+ShapeContent shape_content(std::string_view type)
+{
+    ShapeContent content;
+    if (type == "circle") {
+        content.circle_radius = S;
+    } else if (type == "arrow" || type == "double_arrow") {
+        content.lines.emplace_back(QPointF(-S, 0), QPointF(S, 0));
+        add_arrow_head(content, S);
+        if (type == "double_arrow") add_arrow_head(content, -S);
+    } else {
+        content.outline = outline_of(type);
+    }
+    return content;
+}
 
 QString shape_block_name(const QString& type) { return "SHAPE_" + type.toUpper(); }
 
 void fill_shape_block(dxf::Layout& block, std::string_view type)
 {
-    if (type == "circle") {
-        dxf::add_circle(block, {0, 0, 0}, S);
-    } else if (type == "arrow" || type == "double_arrow") {
-        dxf::add_line(block, {-S, 0, 0}, {S, 0, 0});
-        add_arrow_head(block, S);
-        if (type == "double_arrow") add_arrow_head(block, -S);
-    } else {
-        dxf::add_lwpolyline(block, outline_of(type), true);
-    }
+    const ShapeContent content = shape_content(type);
+    if (!content.outline.empty()) dxf::add_lwpolyline(block, content.outline, true);
+    if (content.circle_radius) dxf::add_circle(block, {0, 0, 0}, *content.circle_radius);
+    for (const auto& [a, b] : content.lines) dxf::add_line(block, {a.x(), a.y(), 0}, {b.x(), b.y(), 0});
     for (dxf::Entity* e : block.entities()) e->set_layer("0");
 }
 

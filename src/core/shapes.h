@@ -3,11 +3,16 @@
 #pragma once
 
 #include "dxf/drawing.h"
+#include "dxf/entities.h"
 
+#include <QPointF>
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvel {
 
@@ -34,11 +39,21 @@ inline constexpr std::array<ShapeType, 12> SHAPE_TYPES = {{
 
 inline constexpr std::string_view DEFAULT_SHAPE = "rectangle";
 
+// What a shape's block holds, in its unit square centred on the origin, y up: one closed
+// polyline, or one circle about the origin, or straight lines.
+struct ShapeContent {
+    std::vector<dxf::LwVertex> outline;
+    std::optional<double> circle_radius;
+    std::vector<std::pair<QPointF, QPointF>> lines;
+};
+
+// A type that is not one of SHAPE_TYPES gets the rectangle's square.
+ShapeContent shape_content(std::string_view type);
+
 // "SHAPE_" and the type in upper case.
 QString shape_block_name(const QString& type);
 
-// Adds the type's outline to the block, on layer "0"; a type that is not one of SHAPE_TYPES
-// gets the rectangle's square.
+// Adds the type's content to the block, on layer "0".
 void fill_shape_block(dxf::Layout& block, std::string_view type);
 
 // The type's block, made and filled when the drawing lacks it. A block of that name the drawing
