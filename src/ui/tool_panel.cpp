@@ -85,7 +85,7 @@ ToolPanel::ToolPanel(MainWindow* main_window) : main_window_(main_window)
             auto* b = new QToolButton(content);
             b->setText(entry.label);
             b->setIcon(create_icon(entry.icon));
-            b->setIconSize(QSize(24, 24));
+            b->setIconSize(QSize(20, 20));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setCheckable(true);
             b->setAutoRaise(true);
