@@ -13,6 +13,7 @@
 #include "tools/print_area_tool.h"
 #include "tools/offset_tool.h"
 #include "tools/selection_tool.h"
+#include "tools/shape_tool.h"
 #include "tools/shape_tools.h"
 #include "tools/text_tools.h"
 #include "tools/transform_tools.h"
@@ -47,7 +48,8 @@ constexpr ToolInfo TOOLS[] = {
     {"point", "Point", {}, "point", "PT POINT", "Point", F::drawing, M::drawing, make_tool<PointTool>},
     {"hatch", "Hachures", {}, "hatch", "H HATCH HACHURE", "Hachures", F::drawing, M::drawing,
      make_tool<HatchTool>},
-    {"shape", "Formes prédéfinies", {}, "shape_rectangle", "SH FORME", "Formes prédéfinies", F::shapes, M::none},
+    {"shape", "Formes prédéfinies", {}, "shape_rectangle", "SH FORME", "Formes prédéfinies", F::shapes, M::none,
+     make_tool<ShapeTool>},
     {"move", "Déplacer (sélection)", {}, "move", "M MOVE DEPLACER", "Déplacer", F::modification, M::modification,
      make_tool<MoveTool>},
     {"move_ref", "Déplacer / point de référence", "Déplacer / point de réf.", "move_ref", "MR", "Déplacer/référence",

@@ -1,5 +1,8 @@
 #include "icons.h"
 
+#include "core/shapes.h"
+#include "view/entity_items.h"
+
 #include <QFont>
 #include <QIconEngine>
 #include <QPainter>
@@ -342,63 +345,30 @@ constexpr std::array<std::pair<std::string_view, Painter>, 31> ICON_PAINTERS = {
     {"dimension", paint_dimension},   {"zoom_extents", paint_zoom_extents},
 }};
 
-// The predefined shapes' outlines in the unit square centred on the origin, y up, as the shape
-// blocks draw them; each list is one stroke (closed when `closed`).
-struct Stroke {
-    std::vector<QPointF> points;
-    bool closed = true;
-};
-
-std::vector<QPointF> regular_polygon(int sides, double first_degrees)
-{
-    std::vector<QPointF> out;
-    for (int k = 0; k < sides; ++k) {
-        const double a = (first_degrees + 360.0 * k / sides) * std::numbers::pi / 180.0;
-        out.emplace_back(0.5 * std::cos(a), 0.5 * std::sin(a));
-    }
-    return out;
-}
-
-std::vector<Stroke> arrow_strokes(bool both_ends)
-{
-    std::vector<Stroke> out{{{{-0.5, 0}, {0.5, 0}}, false}, {{{0.2, 0.3}, {0.5, 0}, {0.2, -0.3}}, false}};
-    if (both_ends) out.push_back({{{-0.2, 0.3}, {-0.5, 0}, {-0.2, -0.3}}, false});
-    return out;
-}
-
-std::vector<Stroke> shape_strokes(std::string_view type)
-{
-    if (type == "isosceles_triangle") return {{{{-0.5, -0.5}, {0.5, -0.5}, {0, 0.5}}}};
-    if (type == "right_triangle") return {{{{-0.5, -0.5}, {0.5, -0.5}, {-0.5, 0.5}}}};
-    if (type == "parallelogram") return {{{{-0.5, -0.5}, {0.3, -0.5}, {0.5, 0.5}, {-0.3, 0.5}}}};
-    if (type == "trapezoid") return {{{{-0.5, -0.5}, {0.5, -0.5}, {0.3, 0.5}, {-0.3, 0.5}}}};
-    if (type == "rhombus") return {{{{0, -0.5}, {0.5, 0}, {0, 0.5}, {-0.5, 0}}}};
-    if (type == "pentagon") return {{regular_polygon(5, 90)}};
-    if (type == "hexagon") return {{regular_polygon(6, 0)}};
-    if (type == "arrow") return arrow_strokes(false);
-    if (type == "double_arrow") return arrow_strokes(true);
-    return {{{{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}}};
-}
-
+// The shape as its block draws it (core/shapes), in green, its unit square over the icon's
+// middle with y up.
 void paint_shape(QPainter& p, std::string_view type)
 {
+    const ShapeContent content = shape_content(type);
+    QPainterPath unit;
+    const std::vector<dxf::LwVertex>& v = content.outline;
+    if (!v.empty()) {
+        unit.moveTo(v[0].x, v[0].y);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const dxf::LwVertex& next = v[(i + 1) % v.size()];
+            bulge_arc_to(unit, {v[i].x, v[i].y}, {next.x, next.y}, v[i].bulge);
+        }
+        unit.closeSubpath();
+    }
+    if (content.circle_radius) unit.addEllipse(QPointF(0, 0), *content.circle_radius, *content.circle_radius);
+    for (const auto& [a, b] : content.lines) {
+        unit.moveTo(a);
+        unit.lineTo(b);
+    }
+    const double side = 22;
+    const QTransform to_icon(side, 0, 0, -side, ICON_SIZE / 2.0, ICON_SIZE / 2.0);
     p.setPen(pen(GREEN));
-    const QRectF box(5, 5, 22, 22);
-    if (type == "circle") {
-        p.drawEllipse(box);
-        return;
-    }
-    if (type == "rounded_rectangle") {
-        p.drawRoundedRect(box, 0.2 * box.width(), 0.2 * box.height());
-        return;
-    }
-    const auto to_icon = [&](QPointF u) { return QPointF(box.center().x() + u.x() * box.width(), box.center().y() - u.y() * box.height()); };
-    for (const Stroke& s : shape_strokes(type)) {
-        QPolygonF poly;
-        for (QPointF u : s.points) poly << to_icon(u);
-        if (s.closed) p.drawPolygon(poly);
-        else p.drawPolyline(poly);
-    }
+    p.drawPath(to_icon.map(unit));
 }
 
 // Paints the icon's picture, drawn on a grid of ICON_SIZE units, over the painter's square.

@@ -10,6 +10,7 @@
 #include "recent_files.h"
 #include "status_bar.h"
 #include "stylesheet.h"
+#include "tool_panel.h"
 #include "view/theme.h"
 
 #include "core/document.h"
@@ -113,7 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // Once the command line exists, which tells why the autosave cannot start.
     if (autosave_minutes() > 0) start_autosave_from_settings();
     create_tools();
-    // The tool panel joins here, before the menus.
     create_menus();
     create_toolbar();
 
@@ -161,9 +161,9 @@ void MainWindow::create_docks()
     command_line = new CommandLine;
     command_line->main_window = this;
     command_dock = dock("Ligne de commande", "command_dock", Qt::BottomDockWidgetArea, command_line);
-    tool_dock = dock("Outils", "tool_dock", Qt::LeftDockWidgetArea);
+    tool_panel = new ToolPanel(this);
+    tool_dock = dock("Outils", "tool_dock", Qt::LeftDockWidgetArea, tool_panel);
     property_dock->widget()->setMinimumWidth(240);
-    tool_dock->widget()->setMinimumWidth(180);
     command_dock->widget()->setMinimumHeight(90);
 }
 
@@ -239,6 +239,7 @@ void MainWindow::update_check_marks()
 {
     for (auto& [name, actions] : tool_actions)
         for (QAction* a : actions) a->setChecked(active_tool && name == *active_tool);
+    if (tool_panel) tool_panel->set_active(active_tool.value_or(QString()), active_sub_mode);
 }
 
 void MainWindow::repeat_last_command()

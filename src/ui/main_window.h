@@ -38,6 +38,7 @@ class LayerPanel;
 class LibraryPanel;
 class PropertyEditor;
 class StatusBar;
+class ToolPanel;
 enum class DrawingAid;
 
 inline constexpr const char* APP_NAME = "Korvel - Application CAO 2D";
@@ -66,6 +67,7 @@ public:
     LayerPanel* layer_panel = nullptr;
     LibraryPanel* library_panel = nullptr;
     PropertyEditor* property_editor = nullptr;
+    ToolPanel* tool_panel = nullptr;
 
     std::map<QString, std::unique_ptr<BaseTool>> tools;
     std::optional<QString> active_tool;

@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace korvel::test {
 
@@ -34,6 +37,19 @@ bool run_ezdxf(const QString& script, const QStringList& args, QString* output)
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
     if (output) *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     return true;
+}
+
+bool same_json(const QJsonValue& got, const QJsonValue& expected)
+{
+    if (expected.isDouble()) return got.isDouble() && std::abs(got.toDouble() - expected.toDouble()) < 1e-9;
+    if (expected.isArray()) {
+        const QJsonArray g = got.toArray(), e = expected.toArray();
+        if (!got.isArray() || g.size() != e.size()) return false;
+        for (int i = 0; i < e.size(); ++i)
+            if (!same_json(g[i], e[i])) return false;
+        return true;
+    }
+    return got == expected;
 }
 
 bool ezdxf_reads(Document& doc, const QString& version, const QString& script, QJsonObject* seen,

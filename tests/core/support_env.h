@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@ namespace korvel::test {
 void use_private_settings();
 // Runs /usr/bin/python3 with ezdxf on `script`; false when python3 or ezdxf is missing.
 bool run_ezdxf(const QString& script, const QStringList& args, QString* output = nullptr);
+// JSON values alike, numbers within 1e-9, arrays element by element.
+bool same_json(const QJsonValue& got, const QJsonValue& expected);
 // Saves `doc` in `version` and runs `script` on the file (its path is the first argument); what
 // the script prints is read as JSON into `seen`. False when it failed, its output in `output`.
 // With KEEP set to a folder, the saved file is kept there to be looked at.

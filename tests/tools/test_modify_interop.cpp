@@ -52,19 +52,6 @@ QJsonArray poly(bool closed, std::initializer_list<std::array<double, 3>> vertic
     return out;
 }
 
-bool same(const QJsonValue& got, const QJsonValue& expected)
-{
-    if (expected.isDouble()) return got.isDouble() && std::abs(got.toDouble() - expected.toDouble()) < 1e-9;
-    if (expected.isArray()) {
-        const QJsonArray g = got.toArray(), e = expected.toArray();
-        if (!got.isArray() || g.size() != e.size()) return false;
-        for (int i = 0; i < e.size(); ++i)
-            if (!same(g[i], e[i])) return false;
-        return true;
-    }
-    return got == expected;
-}
-
 }  // namespace
 
 class TestModifyInterop : public QObject {
@@ -158,7 +145,7 @@ private slots:
         const QJsonArray entities = seen["entities"].toArray();
         QCOMPARE(entities.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(same(entities[i], expected[i]),
+            QVERIFY2(same_json(entities[i], expected[i]),
                      qPrintable(QJsonDocument(entities[i].toArray()).toJson(QJsonDocument::Compact)));
     }
 };

@@ -1,10 +1,18 @@
 #include "ui/icons.h"
 
+#include "core/geometry.h"
+#include "core/shapes.h"
+#include "view/entity_items.h"
+
+#include "dxf/structure.h"
+
 #include <QImage>
+#include <QPainterPath>
 #include <QTest>
 
 #include "test_main.h"
 
+#include <cmath>
 #include <map>
 
 namespace test_icons {
@@ -78,6 +86,46 @@ private slots:
         QVERIFY(image("shape_blob") != image("no_such_icon"));
     }
 
+    void shape_icons_draw_their_blocks_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const ShapeType& t : SHAPE_TYPES) QTest::newRow(t.name.data()) << QString::fromUtf8(t.name);
+    }
+
+    // The picture is the shape: the outline of the block the tool places (read back as the view
+    // reads it), its unit square over the icon's middle 22 pixels, is inked all along, and nothing
+    // else is.
+    void shape_icons_draw_their_blocks()
+    {
+        QFETCH(QString, type);
+        const auto drawing = dxf::new_drawing();
+        const QTransform to_icon(22, 0, 0, -22, 16, 16);
+        std::vector<QPointF> samples;
+        for (const dxf::Entity* e : ensure_shape_block(*drawing, type).entities()) {
+            const std::optional<Geometry> geometry = geometry_of(*e);
+            QVERIFY(geometry);
+            for (const Piece& piece : geometry->pieces) {
+                const QPainterPath path = to_icon.map(piece_path(piece));
+                for (int i = 0; i <= 100; ++i) samples.push_back(path.pointAtPercent(i / 100.0));
+            }
+        }
+
+        const QImage img = image("shape_" + type);
+        std::vector<QPointF> inked;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) >= 128) inked.emplace_back(x + 0.5, y + 0.5);
+        const auto nearest = [](QPointF p, const std::vector<QPointF>& points) {
+            double best = 1e9;
+            for (QPointF q : points) best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+            return best;
+        };
+        for (QPointF s : samples)
+            QVERIFY2(nearest(s, inked) <= 1.5, qPrintable(QString("no ink near (%1, %2)").arg(s.x()).arg(s.y())));
+        for (QPointF p : inked)
+            QVERIFY2(nearest(p, samples) <= 2.0, qPrintable(QString("ink off the outline at (%1, %2)").arg(p.x()).arg(p.y())));
+    }
+
     void accents_are_green_and_blue()
     {
         const auto has = [](const QImage& img, QColor c) {
@@ -106,7 +154,9 @@ private slots:
     void icons_are_painted_at_every_scale()
     {
         QFETCH(double, scale);
-        for (const char* name : {"file_new", "file_open", "file_save", "line", "shape_hexagon", "no_such_icon"}) {
+        QStringList names{"no_such_icon"};
+        for (const char* name : ICON_NAMES) names << name;
+        for (const QString& name : names) {
             const QPixmap pixmap = create_icon(name).pixmap(QSize(ICON_SIZE, ICON_SIZE), scale);
             QCOMPARE(pixmap.devicePixelRatio(), scale);
             const int side = qRound(ICON_SIZE * scale);

@@ -194,6 +194,8 @@ private slots:
     void the_help_lists_exactly_the_existing_tools()
     {
         MainWindow w;
+        // A tool the registry lacks has no line in the help.
+        w.tools.erase("shape");
         const QString help = help_text([&](std::string_view n) { return registered(w, n); });
         QSet<QString> expected = ACTION_ENTRIES;
         for (const ToolInfo& tool : tool_table()) {
