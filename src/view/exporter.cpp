@@ -174,6 +174,8 @@ std::optional<QString> write_image(QSaveFile& file, Canvas& canvas, const PageSe
         return failed;
     QImageWriter writer(&file, type == FileType::Png ? "png" : "jpeg");
     if (type == FileType::Jpeg) writer.setQuality(92);
+    // A plan is mostly white paper: zlib's fastest level packs it nearly as well, several times sooner.
+    else writer.setCompression(1);
     if (!writer.write(image)) return writer.errorString();
     return std::nullopt;
 }

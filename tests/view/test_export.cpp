@@ -1,5 +1,6 @@
 // Pages laid out at scale and written as PDF, SVG, PNG and JPEG, measured on the written files
 // with independent readers (poppler's pdfinfo and pdftotext, librsvg) and parsed SVG.
+#include "support_hatch.h"
 #include "support_scene.h"
 
 #include "core/units.h"
@@ -535,6 +536,50 @@ private slots:
         const int thin = dark_run(image, x, int(t.map(QPointF(5, 0)).y()) - 20, int(t.map(QPointF(5, -5)).y()));
         QVERIFY2(std::abs(thick - 0.5 * p) <= 1.5, qPrintable(QString::number(thick)));
         QVERIFY2(std::abs(thin - 0.2 * p) <= 1.5, qPrintable(QString::number(thin)));
+    }
+
+    // A hatch stays vectors in a PDF (no image in it); on paper its lines show apart while they
+    // are apart by more than their width, and as an even tint of their colour when closer.
+    void hatches_on_paper_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("lines_apart");
+        QTest::newRow("1:1, lines 3.2 mm apart") << 1 << true;
+        QTest::newRow("1:20, lines 0.16 mm apart") << 20 << false;
+    }
+    void hatches_on_paper()
+    {
+        QFETCH(int, scale);
+        QFETCH(bool, lines_apart);
+        CanvasScene s;
+        s.doc.set_units(4);
+        // ANSI31 at 25.4: lines 3.175 mm apart in the drawing.
+        s.add(test::add_hatch(s.msp(), false, 25.4, {test::square(0, 0, 100)}));
+        s.add(s.doc.add_text("Hachure", QPointF(0, -20), 5));
+        const PageSetup setup{page::find_format(u"A4"), Orientation::Portrait, scale, std::nullopt};
+        const QString pdf = dir.filePath(QString("hachure-%1.pdf").arg(scale));
+        QVERIFY(!export_page(s.canvas, pdf, FileType::Pdf, setup));
+        const QStringList images = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2);  // the list's two header lines, no image
+        QVERIFY(run("pdftotext", {pdf, "-"}).contains("Hachure"));
+        const QString png = dir.filePath(QString("hachure-%1.png").arg(scale));
+        QVERIFY(!export_page(s.canvas, png, FileType::Png, setup));
+        const QImage image(png);
+        const double p = image.width() / 210.0;
+        const page::Layout l = page::lay_out(QRectF(QPointF(), image.size()), p, false, scale, 0.001,
+                                             s.canvas.drawing_bounds());
+        // The middle of the hatch, a square of 3 mm on paper at most.
+        const QRect inside = l.to_device().mapRect(QRectF(35, 35, 30, 30)).toRect() & QRect(0, 0, 36, 36).translated(
+                                 l.to_device().map(QPointF(50, 50)).toPoint() - QPoint(18, 18));
+        int white = 0, green = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                white += c == QColor(Qt::white);
+                green += c.green() > c.red() + 40;
+            }
+        QVERIFY2(green > 0, qPrintable(QString::number(green)));
+        QCOMPARE(white > 0, lines_apart);
     }
 
     // The canvas is paper only while the page is drawn: a selected entity comes out in its own
