@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times `korvel-dxf export` and LibreCAD's dxf2pdf (Debian's librecad, a peer to measure against,
-# not a dependency) in the same run on the same plan: a PDF on A1 landscape fitted to the page,
-# then Korvel's PNG on A3 at 300 dots per inch. Wall-clock and processor times and the peak
+# not a dependency) in the same run on the same plan: a PDF fitted to the page (A1 landscape for
+# Korvel), then Korvel's PNG on A3 at 300 dots per inch. Wall-clock and processor times and the peak
 # memory of each program, from /usr/bin/time.
 # Usage: bench/compare_export.sh [BUILD_DIR] [FILE.dxf]   (default: build, the 100k plan)
 set -euo pipefail
@@ -39,8 +39,9 @@ measure()
 printf '%-34s %10s %10s %11s\n' "" "réel" "CPU" "mémoire max"
 measure "korvel-dxf export, PDF A1" "$korvel" export "$out/plan.dxf" "$out/korvel.pdf" --page A1
 if command -v librecad >/dev/null; then
-    # dxf2pdf writes beside the drawing; A1 landscape is 841 x 594 mm.
-    measure "librecad dxf2pdf -a, PDF A1" librecad dxf2pdf -a -p 841x594 -o "$out/librecad.pdf" "$out/plan.dxf"
+    # dxf2pdf writes plan.pdf beside the drawing; Debian's version takes no value after its paper
+    # and output options, so it prints on its own default paper, which the listing below shows.
+    measure "librecad dxf2pdf -a, PDF" bash -c 'cd "$1" && librecad dxf2pdf -a plan.dxf && mv plan.pdf librecad.pdf' librecad "$out"
 else
     echo "librecad absent (apt-get install librecad) : pas de comparaison" >&2
 fi
@@ -49,5 +50,5 @@ for pdf in "$out"/*.pdf; do
     echo "$(basename "$pdf") : $(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Page size: *//p'), $(du -k "$pdf" | cut -f1) Ko"
 done
 awk '/^korvel-dxf export, PDF/ { kw = $(NF-1); kc = $NF } /^librecad/ { lw = $(NF-1); lc = $NF }
-     END { if (lw) printf "PDF A1 : Korvel %.1f fois plus rapide que LibreCAD (réel), %.1f fois (CPU)\n", lw / kw, lc / kc }' \
+     END { if (lw) printf "PDF : Korvel %.1f fois plus rapide que LibreCAD (réel), %.1f fois (CPU)\n", lw / kw, lc / kc }' \
     "$out/figures"

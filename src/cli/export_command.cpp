@@ -16,13 +16,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view export_usage =
-    "  korvel-dxf export DESSIN.dxf SORTIE.(pdf|png|jpg|svg) [--page A4|A3|A2|A1|A0|A5]\n"
-    "                    [--landscape|--portrait] [--scale 1:N] [--area X0,Y0,X1,Y1]\n"
-    "                    [--title TITRE] [--author AUTEUR] [--index INDICE] [--date DATE]\n"
-    "      met le dessin en page (A4 paysage, ajusté à la page par défaut) et l'écrit sans fenêtre ;\n"
-    "      une zone donne la partie du dessin sortie, un titre (ou un autre champ) ajoute le cartouche\n";
-
 // Qt's own notes about the environment (no runtime folder, no window system) are not the
 // user's business on a command line; the program's own messages and Qt's errors are.
 void console_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)

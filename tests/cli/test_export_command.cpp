@@ -238,6 +238,15 @@ private slots:
         QCOMPARE(QString::fromUtf8(f.readAll()), QString::fromUtf8("contenu précédent"));
     }
 
+    // The other commands never pay Qt's start-up: korvel-dxf hands the export to its own program.
+    void korvel_dxf_loads_no_qt()
+    {
+        const QString linked = run_program("ldd", {KORVEL_BINARY_DIR "/src/cli/korvel-dxf"}).out;
+        QVERIFY(linked.contains("libc.so"));
+        QVERIFY2(!linked.contains("libQt"), qPrintable(linked));
+        QVERIFY(run_program("ldd", {KORVEL_BINARY_DIR "/src/cli/korvel-dxf-export"}).out.contains("libQt6Gui"));
+    }
+
     void help_lists_export()
     {
         const Run all = korvel_dxf({"--help"});
