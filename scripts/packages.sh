@@ -1,9 +1,10 @@
 # Sourced by run.sh and test.sh: the Debian packages Korvel needs, installed when missing.
 
-# Building and testing (desktop-file-utils: the install test validates the desktop entry).
+# Building and testing (desktop-file-utils: the install test validates the desktop entry;
+# poppler-utils and librsvg2-bin read back the exported PDF and SVG pages).
 KORVEL_BUILD_PACKAGES=(cmake ninja-build g++ ccache lld qt6-base-dev qt6-svg-dev libgl-dev libbenchmark-dev
                        python3-ezdxf python3-matplotlib fonts-dejavu-core
-                       desktop-file-utils)
+                       desktop-file-utils poppler-utils librsvg2-bin)
 # Running the program (Qt's own texts in French), also without a display, and screenshots.
 KORVEL_RUN_PACKAGES=(qt6-translations-l10n xvfb xauth imagemagick)
 

@@ -53,78 +53,16 @@ constexpr std::string_view audit_usage =
     "      les problèmes de structure du dessin, un par ligne\n";
 constexpr std::string_view exit_codes = "Codes de sortie : 0 succès, 1 fichier illisible ou erreurs d'audit, 2 usage incorrect.\n";
 
-std::string usage_text()
+std::string usage_text(std::span<const Command> more)
 {
-    return "Utilisation :\n" + std::string(info_usage) + std::string(convert_usage) + std::string(audit_usage) +
+    std::string commands = std::string(info_usage) + std::string(convert_usage) + std::string(audit_usage);
+    for (const Command& c : more) commands += c.usage;
+    return "Utilisation :\n" + commands +
            "  korvel-dxf [COMMANDE] --help\n"
            "      cette aide, ou celle de la commande\n"
            "  korvel-dxf --version\n"
            "      la version du programme\n" +
            std::string(exit_codes);
-}
-
-// One line, whatever the message holds.
-std::string one_line(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c == '\n' || c == '\r') c = ' ';
-    return r;
-}
-
-int usage_error(std::ostream& err, std::string_view message)
-{
-    err << "korvel-dxf : " << message << "\n" << usage_text();
-    return exit_usage;
-}
-
-// The arguments after the command: positional ones and the options among `known`
-// ("--json" takes no value, "--version" one).
-struct Parsed {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-    std::string error;
-};
-
-Parsed parse(const std::vector<std::string>& args, const std::map<std::string, bool>& known)
-{
-    Parsed p;
-    bool options_done = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_done || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            p.positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options_done = true;
-            continue;
-        }
-        std::string name = a, value;
-        const auto eq = a.find('=');
-        const bool inline_value = eq != std::string::npos;
-        if (inline_value) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-        }
-        const auto it = known.find(name);
-        if (it == known.end()) {
-            p.error = "option inconnue « " + name + " »";
-            return p;
-        }
-        if (it->second && !inline_value) {
-            if (i + 1 >= args.size()) {
-                p.error = "l'option « " + name + " » attend une valeur";
-                return p;
-            }
-            value = args[++i];
-        } else if (!it->second && inline_value) {
-            p.error = "l'option « " + name + " » ne prend pas de valeur";
-            return p;
-        }
-        p.options[name] = value;
-    }
-    return p;
 }
 
 // Reads a file; on failure reports it on one line and returns null.
@@ -228,6 +166,61 @@ std::optional<std::string> layout_name(const dxf::Layout& l)
 
 }  // namespace
 
+std::string one_line(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c == '\n' || c == '\r') c = ' ';
+    return r;
+}
+
+int usage_error(std::ostream& err, std::string_view message, std::span<const Command> more)
+{
+    err << "korvel-dxf : " << message << "\n" << usage_text(more);
+    return exit_usage;
+}
+
+Parsed parse(const std::vector<std::string>& args, const std::map<std::string, bool>& known)
+{
+    Parsed p;
+    bool options_done = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            p.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        std::string name = a, value;
+        const auto eq = a.find('=');
+        const bool inline_value = eq != std::string::npos;
+        if (inline_value) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        const auto it = known.find(name);
+        if (it == known.end()) {
+            p.error = "option inconnue « " + name + " »";
+            return p;
+        }
+        if (it->second && !inline_value) {
+            if (i + 1 >= args.size()) {
+                p.error = "l'option « " + name + " » attend une valeur";
+                return p;
+            }
+            value = args[++i];
+        } else if (!it->second && inline_value) {
+            p.error = "l'option « " + name + " » ne prend pas de valeur";
+            return p;
+        }
+        p.options[name] = value;
+    }
+    return p;
+}
+
 std::optional<std::string_view> version_code(std::string_view name)
 {
     for (const auto& r : releases)
@@ -330,25 +323,23 @@ std::string summary_text(const Summary& s)
     return t;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::span<const Command> more)
 {
-    if (args.empty()) return usage_error(err, "commande manquante");
+    if (args.empty()) return usage_error(err, "commande manquante", more);
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        out << usage_text();
+        out << usage_text(more);
         return exit_ok;
     }
     if (cmd == "--version") {
-        if (args.size() > 1) return usage_error(err, "--version ne prend pas d'argument");
+        if (args.size() > 1) return usage_error(err, "--version ne prend pas d'argument", more);
         out << "korvel-dxf " << KORVEL_VERSION << "\n";
         return exit_ok;
     }
-    struct Command {
-        std::string_view name, usage;
-        int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    };
-    static constexpr Command commands[] = {
+    static constexpr Command own[] = {
         {"info", info_usage, cmd_info}, {"convert", convert_usage, cmd_convert}, {"audit", audit_usage, cmd_audit}};
+    std::vector<Command> commands(std::begin(own), std::end(own));
+    commands.insert(commands.end(), more.begin(), more.end());
     for (const Command& c : commands) {
         if (cmd != c.name) continue;
         // A help asked anywhere among the command's options; after "--" it is a file's name.
@@ -364,7 +355,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return exit_failure;
         }
     }
-    return usage_error(err, "commande inconnue « " + cmd + " »");
+    return usage_error(err, "commande inconnue « " + cmd + " »", more);
 }
 
 }  // namespace cli

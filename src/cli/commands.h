@@ -1,4 +1,6 @@
-// The commands of korvel-dxf: info, convert and audit, and the program's help and version.
+// The commands of korvel-dxf: info, convert and audit, and the program's help and version. A
+// command that needs more than the DXF library (the export, which paints with Qt) is handed to
+// `run` by the program that links it.
 #pragma once
 
 #include "dxf/drawing.h"
@@ -6,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,7 +40,30 @@ std::optional<std::string_view> version_code(std::string_view name);
 // "AC1015" -> "R2000"; empty when unknown.
 std::string_view release_name(std::string_view code);
 
-// Runs korvel-dxf with its arguments (without the program name); returns the exit code.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// A command: its name, its lines of the usage text, and what runs it with the whole argument
+// list (the command's name first).
+struct Command {
+    std::string_view name, usage;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+// Runs korvel-dxf with its arguments (without the program name), its own commands and `more`;
+// returns the exit code.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        std::span<const Command> more = {});
+
+// What the commands share.
+// The arguments after the command: positional ones and the options among `known`, which says
+// whether each takes a value. `error` says what is wrong, empty when nothing is.
+struct Parsed {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    std::string error;
+};
+Parsed parse(const std::vector<std::string>& args, const std::map<std::string, bool>& known);
+// Reports a wrong usage on `err` with the usage text of `commands`; returns exit_usage.
+int usage_error(std::ostream& err, std::string_view message, std::span<const Command> more = {});
+// `s` on one line, whatever it holds.
+std::string one_line(std::string_view s);
 
 }  // namespace cli

@@ -81,7 +81,8 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
         "Ctrl+Z / Ctrl+Y = annuler / rétablir<br>"
         "<br>"
         "<b>Bon à savoir</b><br>"
-        "Le fond de plan est blanc par défaut (Affichage ▸ Fond de plan pour le changer).<br>"
+        "Le fond de plan est blanc par défaut (Affichage ▸ Fond de plan pour le changer) ; l'export reste "
+        "toujours sur papier blanc.<br>"
         "Les unités du dessin se règlent dans Affichage ▸ Unités du dessin.<br>"
         "Fichier ▸ Enregistrer écrit la version DXF choisie (R2018 par défaut) ; une copie de secours est "
         "enregistrée régulièrement et proposée au démarrage suivant après un arrêt imprévu.<br>");
@@ -100,6 +101,9 @@ QString help_text(const std::function<bool(std::string_view)>& has_tool)
             "qui la délimitent — y compris des courbes qui se croisent sans se toucher bout à bout ; les îlots "
             "qu'elle contient (un poteau dans une pièce) restent vides. Motif et "
             "échelle se changent ensuite dans le panneau Propriétés, hachure sélectionnée.<br>");
+    text += QString::fromUtf8(
+        "Fichier ▸ Mise en page propose une échelle imposée (1:50, 1:100…) et un cartouche ; Fichier ▸ Imprimer "
+        "envoie directement à l'imprimante.<br>");
     return text;
 }
 

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "view/canvas.h"
+#include "export_dialog.h"
 #include "help_text.h"
 #include "icons.h"
 #include "layer_panel.h"
@@ -102,8 +103,8 @@ void MainWindow::create_file_menu()
     file->addSeparator();
     add_tool_entry(file, this, "print_area");
     add_entry(file, "Effacer la zone d'impression", {}, [this] { action_clear_print_area(); });
-    add_entry(file, "Mise en page et Export...");
-    add_entry(file, "Imprimer...", QKeySequence::Print);
+    add_entry(file, "Mise en page et Export...", {}, [this] { ExportDialog(this).exec(); });
+    add_entry(file, "Imprimer...", QKeySequence::Print, [this] { ExportDialog(this, true).exec(); });
     file->addSeparator();
     add_entry(file, "Quitter", QKeySequence::Quit, [this] { close(); });
 }

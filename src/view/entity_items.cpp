@@ -356,10 +356,12 @@ void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
 
 namespace {
 
+// Sized in pixels, not points: a point size becomes more pixels on a printer or a PDF page than
+// on the screen the texts were measured on, and they would be drawn many times too large there.
 QFont entity_font()
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(20);
+    font.setPixelSize(27);
     return font;
 }
 

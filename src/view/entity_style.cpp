@@ -152,7 +152,9 @@ void style_item(QGraphicsItem* item, const QPen& pen, const QColor& color, bool 
     }
     if (auto* hatch = dynamic_cast<HatchItem*>(item)) {
         // A hatch inside a block keeps its boundary unstroked; its pattern and fill take the colour.
-        QPen pattern(color, 0);
+        // The pattern keeps the width it was given: on a page, its width on paper.
+        QPen pattern = hatch->pattern_pen();
+        pattern.setColor(color);
         pattern.setCosmetic(true);
         hatch->set_pattern_pen(pattern);
         if (!skip_brush && hatch->brush().style() != Qt::NoBrush) hatch->setBrush(color);

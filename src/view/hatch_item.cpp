@@ -215,13 +215,15 @@ void HatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         const std::lock_guard lock(lines_lock_);
         return source_ || !lines_.empty();
     }();
-    // Below a few pixels a pattern is a blur of its own lines; lines closer than a few pixels
-    // show as a tint of their colour, as dense as they would cover.
+    // Below a few pixels a pattern is a blur of its own lines; lines closer than a few pixels, or
+    // than one and a half times their width (a page's lines have their width on paper), show as
+    // a tint of their colour, as dense as they would cover.
     if (has_pattern && std::max(bounds_.width(), bounds_.height()) * ppu >= 4.0) {
         const double spacing_px = spacing_ * ppu;
-        if (spacing_ > 0 && spacing_px < 3.0) {
+        const double line_px = std::max(1.0, pattern_pen_.widthF());
+        if (spacing_ > 0 && spacing_px < std::max(3.0, 1.5 * line_px)) {
             QColor tint = pattern_pen_.color();
-            tint.setAlphaF(tint.alphaF() * std::min(1.0, 1.0 / spacing_px));
+            tint.setAlphaF(tint.alphaF() * std::min(1.0, line_px / spacing_px));
             // A tint stands for lines drawn without antialiasing: its edges need none either,
             // and the plain fill costs a fraction, a smaller one still blended by our own loop.
             const bool smooth = painter->testRenderHint(QPainter::Antialiasing);

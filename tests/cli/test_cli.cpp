@@ -1,12 +1,12 @@
 // korvel-dxf as a user runs it: the built program on files written here.
 #include "json.h"
+#include "support_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,28 +18,10 @@
 
 namespace test_cli {
 
+using cli::test::korvel_dxf;
+using cli::test::Run;
+
 namespace {
-
-struct Run {
-    int code = -1;
-    bool crashed = true;
-    QString out, err;
-};
-
-Run korvel_dxf(const QStringList& args)
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(KORVEL_BINARY_DIR "/src/cli/korvel-dxf"));
-    p.setArguments(args);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(120000)) return r;
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // Group code / value pairs as DXF text.
 class Dxf {

@@ -151,8 +151,8 @@ private slots:
             {"-"},
             {"Définir la zone d'impression", none, false, true},
             {"Effacer la zone d'impression"},
-            {"Mise en page et Export...", none, false, false},
-            {"Imprimer...", QKeySequence::Print, false, false},
+            {"Mise en page et Export..."},
+            {"Imprimer...", QKeySequence::Print},
             {"-"},
             {"Quitter", QKeySequence::Quit},
         };
@@ -233,7 +233,7 @@ private slots:
     void disabled_entries_do_nothing_and_live_ones_act()
     {
         MainWindow w;
-        QAction* greyed = entry(menu(w, "Fichier"), "Mise en page et Export...");
+        QAction* greyed = entry(menu(w, "Édition"), "Annuler");
         QVERIFY(greyed && !greyed->isEnabled());
         greyed->trigger();
         QCOMPARE(*w.active_tool, QString("selection"));
@@ -463,9 +463,11 @@ private slots:
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
         QCOMPARE(text.count("<b>"), 5);
         QCOMPARE(text.count("<br><br><b>"), 4);
-        // Nothing the program does not do: grips, the underlay, printing.
-        for (const char* absent : {"Poignées", "Image de fond", "Imprimer", "Préférences"})
+        // Nothing the program does not do: grips, the underlay.
+        for (const char* absent : {"Poignées", "Image de fond", "Préférences"})
             QVERIFY2(!text.contains(u(absent)), absent);
+        QVERIFY(text.contains(u("Fichier ▸ Mise en page propose une échelle imposée (1:50, 1:100…) et un cartouche ; "
+                                "Fichier ▸ Imprimer envoie directement à l'imprimante.<br>")));
         QVERIFY(text.contains(u("Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, "
                                 "conservé dans votre bibliothèque personnelle.<br>")));
         QVERIFY(text.contains(u("Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer")));
