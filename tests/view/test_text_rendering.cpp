@@ -77,6 +77,49 @@ private slots:
         QVERIFY2(std::abs(drawn.height() - 10.0) < 0.2, qPrintable(QString::number(drawn.height())));
     }
 
+    // A text is drawn in its style's TrueType font where the system has it, named by the style's
+    // extended data or its font file; in the entity font otherwise, shape fonts included; its
+    // capitals as tall as its height whatever the font.
+    void style_font_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("family of the extended data") << "arial.ttf" << "DejaVu Serif" << 0 << "DejaVu Serif" << false;
+        QTest::newRow("bold by the extended data") << "" << "DejaVu Serif" << 0x2000000 << "DejaVu Serif" << true;
+        QTest::newRow("font file named after its family") << "DejaVuSerif.ttf" << "" << 0 << "DejaVu Serif" << false;
+        QTest::newRow("font the system lacks") << "isocpeur.ttf" << "" << 0 << "" << false;
+        QTest::newRow("shape font") << "romans.shx" << "" << 0 << "" << false;
+    }
+    void style_font()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, family);
+        QFETCH(int, flags);
+        QFETCH(QString, drawn);
+        QFETCH(bool, bold);
+        Scene s;
+        dxf::Entity* style = s.doc.dxf_doc().table("STYLE")->add("Cartouche");
+        style->set_str(3, file.toStdString());
+        if (!family.isEmpty())
+            style->set_xdata("ACAD", {dxf::Tag::make_str(1000, family.toStdString()), dxf::Tag::make_int(1071, flags)});
+        dxf::Entity* t = dxf::add_text(s.msp(), "HEH", v(0, 0), 10.0, 0.0);
+        t->set_str(7, "Cartouche");
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        const TextFragment& f = item->content().fragments.front();
+        QCOMPARE(f.face.family, drawn);
+        QCOMPARE(f.face.bold, bold);
+        QPainterPath letters;
+        letters.addText(QPointF(0, 0), face_font(f.face), "HEH");
+        const QRectF box = (fragment_transform(f) * item->sceneTransform()).map(letters).boundingRect();
+        QVERIFY2(std::abs(box.height() - 10.0) < 0.2, qPrintable(QString::number(box.height())));
+        QVERIFY2(std::abs(box.bottom() - 10.0) < 0.2 && std::abs(box.left()) < 1.5, qPrintable(QString::number(box.left())));
+    }
+
     // A justified text stands on its alignment point, its width, slant and mirroring applied: the
     // outline of its capitals checked against the point.
     void justified_text_stands_on_its_alignment_point_data()
@@ -257,7 +300,8 @@ private slots:
         const QStringList lines = item->text().split('\n');
         QVERIFY2(lines.size() == 3 && lines.last() == "Enduit", qPrintable(item->text()));
         QCOMPARE(lines.mid(0, 2).join(' '), QString("Mur porteur en briques pleines"));
-        QVERIFY(item->sceneTransform().mapRect(item->frame()).width() <= natural * 0.6);
+        const double scale = 2.0 / TextItem::cap_height();
+        for (qsizetype i = 0; i < item->line_count(); ++i) QVERIFY(item->line_width(i) * scale <= natural * 0.6);
     }
 
     // Texts built with the whole drawing, their lines measured once, are laid out as texts built
