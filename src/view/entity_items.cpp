@@ -558,7 +558,7 @@ private:
 
     // The kinds outside the drafting set that other programs show: faces and meshes by their
     // edges, multileaders by their leader lines, tables and arc dimensions through the block that holds their drawing, attribute
-    // definitions outside blocks by their default text.
+    // definitions by their tag outside blocks, constant ones by their value inside.
     std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
     {
         if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
@@ -570,7 +570,13 @@ private:
         const std::string_view type = e.type();
         if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
         if (type == "ACAD_TABLE") return table(e);
-        if (type == "ATTDEF" && stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        if (type == "ATTDEF") {
+            // In a block only constant, visible definitions show, by their value: the references
+            // hold the values of the others.
+            const auto flags = e.get_int(70).value_or(0);
+            if (stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+            if ((flags & 2) && !(flags & 1)) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_, true));
+        }
         return nullptr;
     }
 

@@ -222,7 +222,9 @@ QPainterPath edges_path(const std::vector<Segment>& edges);
 std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
 
-TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
+// An attribute definition shows its tag, as other programs draw one outside a block, or its
+// value (`attribute_value`), as a constant attribute of a block's content is drawn.
+TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr, bool attribute_value = false);
 // Where a TEXT, ATTDEF or ATTRIB stands: the transform from its own space (capitals 1 tall, the
 // baseline along x) to the drawing, for a first line `advance` long in that space, in a font
 // reaching `descent` below its baseline (the entity font's when none).

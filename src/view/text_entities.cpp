@@ -165,12 +165,11 @@ double mtext_line_spacing(const dxf::Entity& entity)
     return factor > 0 ? factor : 1.0;
 }
 
-TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths)
+TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths, bool attribute_value)
 {
     std::optional<TextWidths> own;
     TextWidths& measures = widths ? *widths : own.emplace();
-    // An attribute definition shows its tag, as other programs draw one outside a block.
-    const int code = entity.type() == "ATTDEF" ? 2 : 1;
+    const int code = entity.type() == "ATTDEF" && !attribute_value ? 2 : 1;
     const TextFace face = style_face(entity, measures);
     auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(code).value_or("")), nullptr, &measures, face);
     const double cap = TextItem::cap_height();

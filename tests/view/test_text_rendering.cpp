@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 
 using namespace korvel;
 
@@ -21,6 +22,19 @@ bool near(QPointF a, QPointF b, double tol = 1e-6) { return QLineF(a, b).length(
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
 
 using Scene = CanvasScene;
+
+// Loads a drawing written as its tags, one a line.
+bool load_tags(Scene& s, std::initializer_list<const char*> tags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tags.dxf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    for (const char* tag : tags) file.write(QByteArray(tag) + "\n");
+    file.close();
+    s.doc.load_dxf(path);
+    return true;
+}
 
 }  // namespace
 
@@ -328,11 +342,8 @@ private slots:
     // written with the extrusion (0, 0, -1), stands at x = 12 too, read the other way round.
     void attribute_values_stand_where_the_file_puts_them()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("tag.dxf");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const char* tags[] = {
+        Scene s;
+        QVERIFY(load_tags(s, {
             "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "TAG", "70", "2", "10", "0", "20", "0", "30",
             "0", "3", "TAG", "0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1", "0", "ENDBLK", "8",
             "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "8", "0", "66", "1", "2", "TAG",
@@ -341,11 +352,7 @@ private slots:
             "10", "12", "20", "3", "30", "0", "40", "2.5", "1", "SECRET", "2", "CODE", "70", "1", "0", "ATTRIB", "8",
             "0", "10", "-12", "20", "6", "30", "0", "40", "2.5", "1", "MIROIR", "2", "SIDE", "70", "0", "210", "0",
             "220", "0", "230", "-1", "0", "SEQEND",
-            "8", "0", "0", "ENDSEC", "0", "EOF"};
-        for (const char* tag : tags) file.write(QByteArray(tag) + "\n");
-        file.close();
-        Scene s;
-        s.doc.load_dxf(path);
+            "8", "0", "0", "ENDSEC", "0", "EOF"}));
         dxf::Entity* ref = s.msp().entities().front();
         auto* group = s.item_as<GroupItem>(ref);
         QVERIFY(group);
@@ -360,6 +367,45 @@ private slots:
         QCOMPARE(shown, (QStringList{"P-101", "MIROIR"}));
     }
 
+    // A reference shows the constant attributes of its block from their definitions, placed by
+    // its scale, mirror and rotation; the block's other definitions (their values are the
+    // reference's attributes) and invisible ones do not show. Outside a block a definition shows
+    // its tag.
+    void constant_attributes_stand_with_their_reference()
+    {
+        Scene s;
+        QVERIFY(load_tags(s, {
+            "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "TAG", "70", "2", "10", "0", "20", "0", "30",
+            "0", "3", "TAG", "0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "1", "30", "0", "40", "1", "1", "CONST", "3", "?", "2", "C1", "70", "2",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "3", "30", "0", "40", "1", "1", "VAR", "3", "?", "2", "V1", "70", "0",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "5", "30", "0", "40", "1", "1", "HIDDEN", "3", "?", "2", "H1", "70", "3",
+            "0", "ENDBLK", "8", "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+            "0", "INSERT", "8", "0", "2", "TAG", "10", "10", "20", "5", "30", "0", "41", "2", "42", "-2", "50", "30",
+            "0", "ATTDEF", "8", "0", "10", "50", "20", "50", "30", "0", "40", "2", "1", "defaut", "3", "?", "2", "REPERE", "70", "0",
+            "0", "ENDSEC", "0", "EOF"}));
+        const auto& entities = s.msp().entities();
+        QCOMPARE(entities.size(), std::size_t(2));
+        auto* group = s.item_as<GroupItem>(entities[0]);
+        QVERIFY(group);
+        QStringList shown;
+        for (const auto& child : group->content())
+            if (auto* text = dynamic_cast<TextItem*>(child.get())) {
+                shown << text->text();
+                const QTransform t = GroupItem::content_transform(text) * group->sceneTransform();
+                // (2, 1) of the block scaled by (2, -2), turned 30 degrees, moved to (10, 5).
+                const double c = std::cos(std::numbers::pi / 6), sn = std::sin(std::numbers::pi / 6);
+                const QPointF expected(10 + 4 * c + 2 * sn, 5 + 4 * sn - 2 * c);
+                QVERIFY2(near(t.map(QPointF(0, TextItem::ascent())), expected), qPrintable(text->text()));
+                // Mirrored by the reference: its capitals stand below the baseline, turned.
+                const QPointF up = t.map(QPointF(0, TextItem::ascent() - TextItem::cap_height())) - expected;
+                QVERIFY(near(up, QPointF(2 * sn, -2 * c)));
+            }
+        QCOMPARE(shown, QStringList{"CONST"});
+        auto* definition = s.item_as<TextItem>(entities[1]);
+        QVERIFY(definition);
+        QCOMPARE(definition->text(), QString("REPERE"));
+    }
 };
 
 QTEST_MAIN(TestTextRendering)
