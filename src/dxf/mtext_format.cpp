@@ -280,6 +280,54 @@ std::vector<MTextParagraph> mtext_paragraphs(std::string_view content, double he
     return Reader(content, height).read();
 }
 
+std::vector<MTextRun> text_runs(std::string_view text, double height)
+{
+    std::vector<MTextRun> runs;
+    MTextStyle style;
+    style.height = height > 0 ? height : 1.0;
+    auto add = [&](std::string_view t) {
+        if (runs.empty() || !(runs.back().style == style)) runs.push_back({{}, style, {}});
+        runs.back().text += t;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t at = text.find("%%", i);
+        add(text.substr(i, std::min(at, text.size()) - i));
+        if (at == std::string_view::npos || at + 2 >= text.size()) {
+            if (at != std::string_view::npos) add(text.substr(at));
+            break;
+        }
+        const char d = text[at + 2];
+        i = at + 3;
+        switch (d) {
+        case 'c': case 'C': add("\u2300"); break;
+        case 'd': case 'D': add("\u00B0"); break;
+        case 'p': case 'P': add("\u00B1"); break;
+        case '%': add("%"); break;
+        case 'u': case 'U': style.underline = !style.underline; break;
+        case 'o': case 'O': style.overline = !style.overline; break;
+        case 'k': case 'K': style.strike = !style.strike; break;
+        default: {
+            std::size_t j = at + 2;
+            unsigned code = 0;
+            while (j < text.size() && j < at + 5 && text[j] >= '0' && text[j] <= '9') code = code * 10 + unsigned(text[j++] - '0');
+            if (j == at + 5 && code > 0) {
+                std::string c;
+                append_utf8(c, code);
+                add(c);
+                i = j;
+            } else {
+                add(text.substr(at, 2));
+                i = at + 2;
+            }
+            break;
+        }
+        }
+    }
+    std::erase_if(runs, [](const MTextRun& r) { return r.text.empty(); });
+    return runs;
+}
+
 std::string stack_text(const MTextStack& stack) { return stack.top + "/" + stack.bottom; }
 
 }  // namespace dxf

@@ -58,6 +58,11 @@ struct MTextParagraph {
 // (relative heights multiply it). Never throws: what cannot be read stays as text.
 std::vector<MTextParagraph> mtext_paragraphs(std::string_view content, double height = 1.0);
 
+// The runs of a single-line text (TEXT, ATTRIB, ATTDEF) of height `height`: its control codes
+// %%c %%d %%p %%% and %%nnn (a character by its code) read, %%u %%o %%k toggling underline,
+// overline and strike-through.
+std::vector<MTextRun> text_runs(std::string_view text, double height = 1.0);
+
 // The text of a stack written on one line ("1/2").
 std::string stack_text(const MTextStack& stack);
 

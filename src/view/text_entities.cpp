@@ -171,7 +171,17 @@ TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths, bool a
     TextWidths& measures = widths ? *widths : own.emplace();
     const int code = entity.type() == "ATTDEF" && !attribute_value ? 2 : 1;
     const TextFace face = style_face(entity, measures);
-    auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(code).value_or("")), nullptr, &measures, face);
+    const std::string_view text = entity.get_str(code).value_or("");
+    std::unique_ptr<TextItem> item;
+    if (text.find("%%") == std::string_view::npos) {
+        item = std::make_unique<TextItem>(to_qstring(text), nullptr, &measures, face);
+    } else {
+        // Control codes: symbols and toggled rules, laid out as one paragraph.
+        MTextFrame frame;
+        frame.face = face;
+        const std::vector<dxf::MTextParagraph> line{{dxf::text_runs(text), 0, 0, 0, std::nullopt, false}};
+        item = std::make_unique<TextItem>(layout_mtext(line, frame, measures, {}, [&](const dxf::MTextStyle&) { return face; }));
+    }
     const double cap = TextItem::cap_height();
     const FaceMetrics& m = measures.metrics(face);
     item->setTransform(font_to_text_space(TextItem::ascent(), cap) *

@@ -103,6 +103,27 @@ private slots:
         QCOMPARE(describe(mtext_paragraphs(content, 2.0), 2.0), runs);
     }
 
+    // The control codes of single-line texts.
+    void text_runs_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("plain") << "Cote" << "Cote";
+        QTest::newRow("symbols") << "%%c20 45%%d %%p0.1 100%%%" << "⌀20 45° ±0.1 100%";
+        QTest::newRow("underline toggled") << "%%uSous%%u-titre" << "[L]Sous-titre";
+        QTest::newRow("overline and strike to the end") << "a%%ob%%kc" << "a[O]b[O,K]c";
+        QTest::newRow("character by its code") << "%%065%%0491" << "A11";
+        QTest::newRow("unknown code stays") << "5%%z %%" << "5%%z %%";
+    }
+    void text_runs()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, runs);
+        MTextParagraph line;
+        line.runs = dxf::text_runs(raw.toStdString(), 2.0);
+        QCOMPARE(describe({line}, 2.0), runs);
+    }
+
     // A run of one style stays one: wrapping and painting then measure whole words.
     void one_style_is_one_run()
     {

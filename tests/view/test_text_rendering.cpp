@@ -91,6 +91,26 @@ private slots:
         QVERIFY2(std::abs(drawn.height() - 10.0) < 0.2, qPrintable(QString::number(drawn.height())));
     }
 
+    // A single-line text's control codes draw their symbols and rules; a centred one stays
+    // centred on its alignment point.
+    void text_control_codes()
+    {
+        Scene s;
+        dxf::Entity* t = dxf::add_text(s.msp(), "%%c20 %%uSous%%u", v(0, 0), 2.0, 0.0);
+        t->set_int(72, 1);
+        t->set_point(11, v(50, 10));
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        QCOMPARE(item->text(), QString("\u230020 Sous"));
+        const QTransform m = item->sceneTransform();
+        const QPointF start = m.map(QPointF(0, item->baseline(0))), end = m.map(QPointF(item->advance(), item->baseline(0)));
+        QVERIFY(near((start + end) / 2, QPointF(50, 10)));
+        QCOMPARE(item->content().rules.size(), std::size_t(1));
+        const QLineF under = m.map(item->content().rules.front().line);
+        QVERIFY(under.y1() < 10 && near(under.p2(), QPointF(end.x(), under.y2())));
+    }
+
     // A text is drawn in its style's TrueType font where the system has it, named by the style's
     // extended data or its font file; in the entity font otherwise, shape fonts included; its
     // capitals as tall as its height whatever the font.
