@@ -6,7 +6,9 @@
 #include "dxf/entities.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 
 #include <cmath>
@@ -246,6 +248,36 @@ private slots:
         QVERIFY(near(line.x1(), d.at(marked, {}).x()));
         QVERIFY(near(line.length(), marked.advance * 2.0 / TextItem::cap_height()));
         QVERIFY(!d.piece("a") || d.letters(*d.piece("a")).right() <= line.x1() + 1e-9);
+    }
+
+    // A highlight paints the pieces with colours of their own too; the item's colour again
+    // gives them theirs back.
+    void highlight_covers_inline_colours()
+    {
+        const Drawn d = MText("{\\C1;ROUGE}").draw();
+        auto red_pixels = [&] {
+            QImage image(400, 100, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const QRectF box = d.item->boundingRect();
+            painter.setWorldTransform(QTransform::fromTranslate(-box.left(), -box.top()) *
+                                      QTransform::fromScale(400 / box.width(), 100 / box.height()));
+            QStyleOptionGraphicsItem option;
+            d.item->paint(&painter, &option, nullptr);
+            painter.end();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                }
+            return n;
+        };
+        QVERIFY(red_pixels() > 100);
+        d.item->set_color(Qt::blue, true);
+        QCOMPARE(red_pixels(), 0);
+        d.item->set_color(Qt::black);
+        QVERIFY(red_pixels() > 100);
     }
 };
 
