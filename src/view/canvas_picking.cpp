@@ -31,7 +31,8 @@ void emphasize(QGraphicsItem* item, const QColor& color)
         return;
     }
     if (auto* text = dynamic_cast<TextItem*>(item)) {
-        text->set_color(color);
+        // Pieces coloured by the text's own formatting take the highlight too.
+        text->set_color(color, true);
         return;
     }
     if (auto* group = dynamic_cast<GroupItem*>(item)) {

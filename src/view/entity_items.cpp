@@ -352,246 +352,6 @@ void GroupItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     if (painter->worldTransform() != world) painter->setWorldTransform(world);
 }
 
-// --- Texts --------------------------------------------------------------------------------
-
-namespace {
-
-// Sized in pixels, not points: a point size becomes more pixels on a printer or a PDF page than
-// on the screen the texts were measured on, and they would be drawn many times too large there.
-QFont entity_font()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(27);
-    return font;
-}
-
-}  // namespace
-
-const QFont& TextItem::font()
-{
-    static const QFont f = entity_font();
-    return f;
-}
-
-double TextItem::ascent()
-{
-    static const double a = [] {
-        const double v = QFontMetricsF(font()).ascent();
-        return v > 0 ? v : 1.0;
-    }();
-    return a;
-}
-
-double TextItem::line_height()
-{
-    static const double h = [] {
-        const QFontMetricsF fm(font());
-        return fm.ascent() + fm.descent();
-    }();
-    return h;
-}
-
-double TextItem::cap_height()
-{
-    static const double c = [] {
-        const double v = QFontMetricsF(font()).capHeight();
-        return v > 0 ? v : 1.0;
-    }();
-    return c;
-}
-
-// A font of its own, not a copy of the shared one: a copy shares the font's engine, which Qt
-// swaps for the measuring thread's own at each use from another thread.
-TextWidths::TextWidths() : font_(entity_font()) {}
-
-double TextWidths::width(const QString& line)
-{
-    const auto it = widths_.constFind(line);
-    if (it != widths_.cend()) return *it;
-    return *widths_.insert(line, QFontMetricsF(font_).horizontalAdvance(line));
-}
-
-TextItem::TextItem(const QString& text, QGraphicsItem* parent, TextWidths* widths) : QGraphicsItem(parent)
-{
-    lines_ = text.split('\n');
-    const QFontMetricsF fm(font());
-    double width = 0;
-    widths_.reserve(std::size_t(lines_.size()));
-    for (const QString& line : lines_) {
-        widths_.push_back(widths ? widths->width(line) : fm.horizontalAdvance(line));
-        width = std::max(width, widths_.back());
-    }
-    bounds_ = QRectF(0, 0, width, line_height() * double(lines_.size()));
-}
-
-void TextItem::set_line_pitch(double pitch)
-{
-    prepareGeometryChange();
-    pitch_ = pitch;
-    bounds_.setHeight(pitch * double(lines_.size() - 1) + line_height());
-}
-
-QRectF TextItem::frame() const
-{
-    const double top = ascent() - cap_height();
-    return QRectF(0, top, bounds_.width(), ascent() + pitch_ * double(lines_.size() - 1) - top);
-}
-
-std::unique_ptr<TextItem> TextItem::clone() const
-{
-    auto copy = std::make_unique<TextItem>(QString());
-    copy->lines_ = lines_;
-    copy->widths_ = widths_;
-    copy->pitch_ = pitch_;
-    copy->align_ = align_;
-    copy->color_ = color_;
-    copy->bounds_ = bounds_;
-    return copy;
-}
-
-void TextItem::set_color(const QColor& color)
-{
-    if (color == color_) return;
-    color_ = color;
-    update();
-    repaint_item(this);
-}
-
-void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
-{
-    const double lh = pitch_;
-    const double px = line_height() * pixels_per_unit(option, painter);
-    if (px < 1.0) return;
-    if (px < 5.0) {
-        // Letters this small cannot be read: each line shows as a faint bar.
-        QColor faded = color_;
-        faded.setAlphaF(color_.alphaF() * 0.5);
-        for (qsizetype i = 0; i < lines_.size(); ++i)
-            painter->fillRect(QRectF(line_start(i), double(i) * lh + line_height() * 0.3, widths_[std::size_t(i)],
-                                     line_height() * 0.45),
-                              faded);
-        return;
-    }
-    // The view does not save the painter around items: what follows keeps its own font. Each
-    // painting thread draws with a font of its own: a shared one has its engine swapped for the
-    // calling thread's at each use.
-    thread_local const QFont own = entity_font();
-    const QFont before = painter->font();
-    painter->setFont(own);
-    painter->setPen(color_);
-    for (qsizetype i = 0; i < lines_.size(); ++i)
-        painter->drawText(QPointF(line_start(i), ascent() + double(i) * lh), lines_[i]);
-    painter->setFont(before);
-}
-
-namespace {
-
-double text_height(const dxf::Entity& entity)
-{
-    const double h = entity.get_real(40).value_or(0.0);
-    return h > 0 ? h : 2.5;
-}
-
-}  // namespace
-
-QTransform text_entity_placement(const dxf::Entity& entity, double advance)
-{
-    TextLinePlacement p;
-    p.first = point_of(entity, 10);
-    if (entity.get_point(11)) p.second = point_of(entity, 11);
-    p.height = text_height(entity);
-    p.width_factor = entity.get_real(41).value_or(1.0);
-    p.rotation = entity.get_real(50).value_or(0.0);
-    p.oblique = entity.get_real(51).value_or(0.0);
-    p.horizontal = static_cast<int>(entity.get_int(72).value_or(0));
-    // An attribute keeps its vertical justification in 74; 73 is its field length.
-    const bool attribute = entity.type() == "ATTDEF" || entity.type() == "ATTRIB";
-    p.vertical = static_cast<int>(entity.get_int(attribute ? 74 : 73).value_or(0));
-    const auto mirror = entity.get_int(71).value_or(0);
-    p.backward = (mirror & 2) != 0;
-    p.upside_down = (mirror & 4) != 0;
-    const double descent = (TextItem::line_height() - TextItem::ascent()) / TextItem::cap_height();
-    const QTransform placed = text_line_transform(p, advance, descent);
-    // Older writers and mirrored references give texts the extrusion (0, 0, -1): their own
-    // coordinates then read x the other way round.
-    if (const auto ocs = ocs_transform(entity)) return placed * *ocs;
-    return placed;
-}
-
-namespace {
-
-// The MTEXT's own value of `code`. One with columns repeats its placement after an embedded
-// object's marker (101) under other codes: there 11 is the insertion point and 44 a column width.
-std::optional<double> mtext_own(const dxf::Entity& entity, int code)
-{
-    for (const dxf::Tag& tag : entity.tags()) {
-        if (tag.code == 101 || tag.code >= 1000) break;
-        if (tag.code == code) return tag.as_real();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-double mtext_angle(const dxf::Entity& entity)
-{
-    const double x = mtext_own(entity, 11).value_or(0.0), y = mtext_own(entity, 21).value_or(0.0);
-    if (x != 0 || y != 0) return std::atan2(y, x) * 180 / std::numbers::pi;
-    return entity.get_real(50).value_or(0.0);
-}
-
-double mtext_reference_width(const dxf::Entity& entity)
-{
-    return std::max(0.0, mtext_own(entity, 41).value_or(0.0));
-}
-
-double mtext_line_spacing(const dxf::Entity& entity)
-{
-    const double factor = mtext_own(entity, 44).value_or(1.0);
-    return factor > 0 ? factor : 1.0;
-}
-
-TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths)
-{
-    auto item = std::make_unique<TextItem>(to_qstring(entity.get_str(1).value_or("")), nullptr, widths);
-    const double cap = TextItem::cap_height();
-    item->setTransform(font_to_text_space(TextItem::ascent(), cap) * text_entity_placement(entity, item->advance() / cap));
-    return item.release();
-}
-
-TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
-{
-    std::string content;
-    try {
-        content = dxf::mtext_plain_text(entity);
-    } catch (const std::exception&) {
-        content = dxf::mtext_text(entity);
-    }
-    const double cap = TextItem::cap_height();
-    const double s = text_height(entity) / cap;
-    QString text = QString::fromStdString(content);
-    if (const double reference = mtext_reference_width(entity); reference > 0) {
-        const auto measure = [widths](const QString& line) {
-            return widths ? widths->width(line) : QFontMetricsF(TextItem::font()).horizontalAdvance(line);
-        };
-        QStringList lines;
-        for (const QString& paragraph : text.split('\n')) lines << wrap_paragraph(paragraph, reference / s, measure);
-        text = lines.join('\n');
-    }
-    auto item = std::make_unique<TextItem>(text, nullptr, widths);
-    item->set_line_pitch(dxf::MTEXT_LINE_PITCH * mtext_line_spacing(entity) * cap);
-    const QRectF frame = item->frame();
-    const int attachment = static_cast<int>(entity.get_int(71).value_or(1));
-    const int column = std::clamp(((attachment - 1) % 3 + 3) % 3, 0, 2);
-    const int row = std::clamp(static_cast<int>(std::floor((attachment - 1) / 3.0)), 0, 2);
-    item->set_line_alignment(0.5 * column);
-    const QPointF anchor(frame.left() + frame.width() * 0.5 * column, frame.top() + frame.height() * 0.5 * row);
-    item->setTransform(QTransform::fromTranslate(-anchor.x(), -anchor.y()) * QTransform::fromScale(s, -s) *
-                       QTransform().rotate(mtext_angle(entity)));
-    item->setPos(point_of(entity, 10));
-    return item.release();
-}
-
 // --- Items of entities --------------------------------------------------------------------
 
 namespace {
@@ -798,7 +558,7 @@ private:
 
     // The kinds outside the drafting set that other programs show: faces and meshes by their
     // edges, multileaders by their leader lines, tables and arc dimensions through the block that holds their drawing, attribute
-    // definitions outside blocks by their default text.
+    // definitions by their tag outside blocks, constant ones by their value inside.
     std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
     {
         if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
@@ -810,7 +570,13 @@ private:
         const std::string_view type = e.type();
         if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
         if (type == "ACAD_TABLE") return table(e);
-        if (type == "ATTDEF" && stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        if (type == "ATTDEF") {
+            // In a block only constant, visible definitions show, by their value: the references
+            // hold the values of the others.
+            const auto flags = e.get_int(70).value_or(0);
+            if (stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+            if ((flags & 2) && !(flags & 1)) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_, true));
+        }
         return nullptr;
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/geometry.h"
+#include "text_item.h"
 
 #include <QColor>
 #include <QFont>
@@ -127,68 +128,6 @@ private:
     QRectF bounds_;
 };
 
-// The widths of text lines in the entity font, each measured once while a whole drawing's items
-// are built: labels and measurements repeat the same lines many times, and measuring one costs
-// a text layout. Each measures with a font of its own: a font shared between threads would have
-// its cached engine swapped at each use by the other thread.
-class TextWidths {
-public:
-    TextWidths();
-    double width(const QString& line);
-    const QFont& font() const { return font_; }
-
-private:
-    QFont font_;
-    QHash<QString, double> widths_;
-};
-
-// A single- or multi-line text painted from its lines in one shared font, without a text
-// document per item. Layout coordinates: x to the right, y down from the top of the first line.
-class TextItem : public QGraphicsItem {
-public:
-    explicit TextItem(const QString& text, QGraphicsItem* parent = nullptr, TextWidths* widths = nullptr);
-    enum { Type = UserType + 105 };
-    int type() const override { return Type; }
-
-    QString text() const { return lines_.join('\n'); }
-    std::unique_ptr<TextItem> clone() const;
-    QColor color() const { return color_; }
-    void set_color(const QColor& color);
-
-    // The font every entity text is laid out in, its ascent (1 when zero), line height and the
-    // height of its capitals (1 when zero), which a text's height gives in drawing units.
-    static const QFont& font();
-    static double ascent();
-    static double line_height();
-    static double cap_height();
-
-    // The distance between baselines, the line height unless set.
-    void set_line_pitch(double pitch);
-    // Where each line stands across the frame: 0 at its left, 0.5 centred, 1 at its right.
-    void set_line_alignment(double fraction) { align_ = fraction; }
-    // Where a line begins in layout coordinates, and its width.
-    double line_start(qsizetype line) const { return (bounds_.width() - line_width(line)) * align_; }
-    double line_width(qsizetype line) const { return widths_[std::size_t(line)]; }
-    // From the top of the first line's capitals to the last baseline, as wide as the widest line.
-    QRectF frame() const;
-    // The width of the first line.
-    double advance() const { return widths_.empty() ? 0.0 : widths_.front(); }
-
-    QRectF boundingRect() const override { return bounds_; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
-private:
-    QStringList lines_;
-    std::vector<double> widths_;
-    double pitch_ = line_height();
-    double align_ = 0;
-    QColor color_ = Qt::black;
-    QRectF bounds_;
-};
-
 // What a hatch's pattern lines are generated from, kept by its item until they are needed.
 struct HatchPattern {
     std::shared_ptr<const dxf::HatchData> data;
@@ -283,10 +222,13 @@ QPainterPath edges_path(const std::vector<Segment>& edges);
 std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& entity);
 QPainterPath hatch_pattern_path(const dxf::Entity& entity, int max_lines = 20000);
 
-TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr);
+// An attribute definition shows its tag, as other programs draw one outside a block, or its
+// value (`attribute_value`), as a constant attribute of a block's content is drawn.
+TextItem* create_text_item(const dxf::Entity& entity, TextWidths* widths = nullptr, bool attribute_value = false);
 // Where a TEXT, ATTDEF or ATTRIB stands: the transform from its own space (capitals 1 tall, the
-// baseline along x) to the drawing, for a first line `advance` long in that space.
-QTransform text_entity_placement(const dxf::Entity& entity, double advance);
+// baseline along x) to the drawing, for a first line `advance` long in that space, in a font
+// reaching `descent` below its baseline (the entity font's when none).
+QTransform text_entity_placement(const dxf::Entity& entity, double advance, std::optional<double> descent = std::nullopt);
 // The angle of an MTEXT in degrees: its direction vector's when it has one.
 double mtext_angle(const dxf::Entity& entity);
 // The width an MTEXT's paragraphs wrap to; 0 when they do not wrap.

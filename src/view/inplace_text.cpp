@@ -48,8 +48,7 @@ InPlaceTextEditor::InPlaceTextEditor(QGraphicsScene* scene, const QTransform& pl
 
     // As a text item of the view: the font's capitals measure the height and the first baseline
     // starts at the placement's origin.
-    const QFontMetricsF metrics(font);
-    setTransform(font_to_text_space(metrics.ascent(), metrics.capHeight()) * placement);
+    setTransform(font_to_text_space(TextItem::ascent(), TextItem::cap_height()) * placement);
 
     scene->addItem(this);
     setFocus(Qt::OtherFocusReason);
@@ -132,7 +131,7 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     const auto* drawn_text = drawn != canvas.items_map.end() ? dynamic_cast<const TextItem*>(drawn->second) : nullptr;
     if (mtext && drawn_text) {
         // Where the drawn text's first line starts, its paragraphs wrapped to their width.
-        position = drawn_text->sceneTransform().map(QPointF(drawn_text->line_start(0), TextItem::ascent()));
+        position = drawn_text->sceneTransform().map(QPointF(drawn_text->line_start(0), drawn_text->baseline(0)));
     } else if (mtext) {
         // The first baseline from the insertion point, by the attachment's row: one height below
         // the top, the lines' pitches above the bottom, half way between for the middle.
@@ -167,7 +166,7 @@ InPlaceTextEditor* edit_text_entity(Canvas& canvas, dxf::Entity* entity)
     if (mtext) {
         auto* editor = new InPlaceTextEditor(canvas.scene, position, height, content, commit, cancel, rotation);
         if (const double width = mtext_reference_width(*entity); width > 0)
-            editor->setTextWidth(width / height * QFontMetricsF(editor->font()).capHeight());
+            editor->setTextWidth(width / height * TextItem::cap_height());
         return editor;
     }
     // Over the drawn text: the same justification, width, slant and mirroring.

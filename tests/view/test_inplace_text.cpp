@@ -85,9 +85,10 @@ private slots:
         InPlaceTextEditor* editor = open_editor(*c, calls, "Ab", rotation);
         const QFontMetricsF metrics(editor->font());
         const double ascent = metrics.ascent();
-        // The baseline starts at the position; the capitals are the height, 5 units.
+        // The baseline starts at the position; the capitals (measured on their outline, as the
+        // view's texts are) are the height, 5 units.
         QVERIFY(near(editor->mapToScene(QPointF(0, ascent)), {10, 20}));
-        QVERIFY(near(editor->mapToScene(QPointF(0, ascent - metrics.capHeight())), capitals_top));
+        QVERIFY(near(editor->mapToScene(QPointF(0, ascent - TextItem::cap_height())), capitals_top));
         // The text runs along its direction: to the right, or upwards when turned.
         const QPointF along = editor->mapToScene(QPointF(100, ascent)) - QPointF(10, 20);
         QVERIFY(rotation == 0 ? along.x() > 0 && std::abs(along.y()) < 1e-9 : along.y() > 0 && std::abs(along.x()) < 1e-9);

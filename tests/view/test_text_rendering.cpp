@@ -13,6 +13,7 @@
 #include "test_main.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace test_text_rendering {
 
@@ -25,6 +26,19 @@ bool near(QPointF a, QPointF b, double tol = 1e-6) { return QLineF(a, b).length(
 dxf::Vec3 v(double x, double y) { return {x, y, 0}; }
 
 using Scene = CanvasScene;
+
+// Loads a drawing written as its tags, one a line.
+bool load_tags(Scene& s, std::initializer_list<const char*> tags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tags.dxf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    for (const char* tag : tags) file.write(QByteArray(tag) + "\n");
+    file.close();
+    s.doc.load_dxf(path);
+    return true;
+}
 
 }  // namespace
 
@@ -79,6 +93,69 @@ private slots:
         letters.addText(QPointF(0, TextItem::ascent()), TextItem::font(), "HEH");
         const QRectF drawn = item->sceneTransform().map(letters).boundingRect();
         QVERIFY2(std::abs(drawn.height() - 10.0) < 0.2, qPrintable(QString::number(drawn.height())));
+    }
+
+    // A single-line text's control codes draw their symbols and rules; a centred one stays
+    // centred on its alignment point.
+    void text_control_codes()
+    {
+        Scene s;
+        dxf::Entity* t = dxf::add_text(s.msp(), "%%c20 %%uSous%%u", v(0, 0), 2.0, 0.0);
+        t->set_int(72, 1);
+        t->set_point(11, v(50, 10));
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        QCOMPARE(item->text(), QString("\u230020 Sous"));
+        const QTransform m = item->sceneTransform();
+        const QPointF start = m.map(QPointF(0, item->baseline(0))), end = m.map(QPointF(item->advance(), item->baseline(0)));
+        QVERIFY(near((start + end) / 2, QPointF(50, 10)));
+        QCOMPARE(item->content().rules.size(), std::size_t(1));
+        const QLineF under = m.map(item->content().rules.front().line);
+        QVERIFY(under.y1() < 10 && near(under.p2(), QPointF(end.x(), under.y2())));
+    }
+
+    // A text is drawn in its style's TrueType font where the system has it, named by the style's
+    // extended data or its font file; in the entity font otherwise, shape fonts included; its
+    // capitals as tall as its height whatever the font.
+    void style_font_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("family of the extended data") << "arial.ttf" << "DejaVu Serif" << 0 << "DejaVu Serif" << false;
+        QTest::newRow("bold by the extended data") << "" << "DejaVu Serif" << 0x2000000 << "DejaVu Serif" << true;
+        QTest::newRow("font file named after its family") << "DejaVuSerif.ttf" << "" << 0 << "DejaVu Serif" << false;
+        QTest::newRow("font the system lacks") << "isocpeur.ttf" << "" << 0 << "" << false;
+        QTest::newRow("shape font") << "romans.shx" << "" << 0 << "" << false;
+    }
+    void style_font()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, family);
+        QFETCH(int, flags);
+        QFETCH(QString, drawn);
+        QFETCH(bool, bold);
+        Scene s;
+        dxf::Entity* style = s.doc.dxf_doc().table("STYLE")->add("Cartouche");
+        style->set_str(3, file.toStdString());
+        if (!family.isEmpty())
+            style->set_xdata("ACAD", {dxf::Tag::make_str(1000, family.toStdString()), dxf::Tag::make_int(1071, flags)});
+        dxf::Entity* t = dxf::add_text(s.msp(), "HEH", v(0, 0), 10.0, 0.0);
+        t->set_str(7, "Cartouche");
+        s.add(t);
+        auto* item = s.item_as<TextItem>(t);
+        QVERIFY(item);
+        const TextFragment& f = item->content().fragments.front();
+        QCOMPARE(f.face.family, drawn);
+        QCOMPARE(f.face.bold, bold);
+        QPainterPath letters;
+        letters.addText(QPointF(0, 0), face_font(f.face), "HEH");
+        const QRectF box = (fragment_transform(f) * item->sceneTransform()).map(letters).boundingRect();
+        QVERIFY2(std::abs(box.height() - 10.0) < 0.2, qPrintable(QString::number(box.height())));
+        QVERIFY2(std::abs(box.bottom() - 10.0) < 0.2 && std::abs(box.left()) < 1.5, qPrintable(QString::number(box.left())));
     }
 
     // A justified text stands on its alignment point, its width, slant and mirroring applied: the
@@ -261,7 +338,8 @@ private slots:
         const QStringList lines = item->text().split('\n');
         QVERIFY2(lines.size() == 3 && lines.last() == "Enduit", qPrintable(item->text()));
         QCOMPARE(lines.mid(0, 2).join(' '), QString("Mur porteur en briques pleines"));
-        QVERIFY(item->sceneTransform().mapRect(item->frame()).width() <= natural * 0.6);
+        const double scale = 2.0 / TextItem::cap_height();
+        for (qsizetype i = 0; i < item->line_count(); ++i) QVERIFY(item->line_width(i) * scale <= natural * 0.6);
     }
 
     // Texts built with the whole drawing, their lines measured once, are laid out as texts built
@@ -288,11 +366,8 @@ private slots:
     // written with the extrusion (0, 0, -1), stands at x = 12 too, read the other way round.
     void attribute_values_stand_where_the_file_puts_them()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("tag.dxf");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const char* tags[] = {
+        Scene s;
+        QVERIFY(load_tags(s, {
             "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "TAG", "70", "2", "10", "0", "20", "0", "30",
             "0", "3", "TAG", "0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1", "0", "ENDBLK", "8",
             "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "8", "0", "66", "1", "2", "TAG",
@@ -301,11 +376,7 @@ private slots:
             "10", "12", "20", "3", "30", "0", "40", "2.5", "1", "SECRET", "2", "CODE", "70", "1", "0", "ATTRIB", "8",
             "0", "10", "-12", "20", "6", "30", "0", "40", "2.5", "1", "MIROIR", "2", "SIDE", "70", "0", "210", "0",
             "220", "0", "230", "-1", "0", "SEQEND",
-            "8", "0", "0", "ENDSEC", "0", "EOF"};
-        for (const char* tag : tags) file.write(QByteArray(tag) + "\n");
-        file.close();
-        Scene s;
-        s.doc.load_dxf(path);
+            "8", "0", "0", "ENDSEC", "0", "EOF"}));
         dxf::Entity* ref = s.msp().entities().front();
         auto* group = s.item_as<GroupItem>(ref);
         QVERIFY(group);
@@ -320,6 +391,45 @@ private slots:
         QCOMPARE(shown, (QStringList{"P-101", "MIROIR"}));
     }
 
+    // A reference shows the constant attributes of its block from their definitions, placed by
+    // its scale, mirror and rotation; the block's other definitions (their values are the
+    // reference's attributes) and invisible ones do not show. Outside a block a definition shows
+    // its tag.
+    void constant_attributes_stand_with_their_reference()
+    {
+        Scene s;
+        QVERIFY(load_tags(s, {
+            "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "TAG", "70", "2", "10", "0", "20", "0", "30",
+            "0", "3", "TAG", "0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "1",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "1", "30", "0", "40", "1", "1", "CONST", "3", "?", "2", "C1", "70", "2",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "3", "30", "0", "40", "1", "1", "VAR", "3", "?", "2", "V1", "70", "0",
+            "0", "ATTDEF", "8", "0", "10", "2", "20", "5", "30", "0", "40", "1", "1", "HIDDEN", "3", "?", "2", "H1", "70", "3",
+            "0", "ENDBLK", "8", "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+            "0", "INSERT", "8", "0", "2", "TAG", "10", "10", "20", "5", "30", "0", "41", "2", "42", "-2", "50", "30",
+            "0", "ATTDEF", "8", "0", "10", "50", "20", "50", "30", "0", "40", "2", "1", "defaut", "3", "?", "2", "REPERE", "70", "0",
+            "0", "ENDSEC", "0", "EOF"}));
+        const auto& entities = s.msp().entities();
+        QCOMPARE(entities.size(), std::size_t(2));
+        auto* group = s.item_as<GroupItem>(entities[0]);
+        QVERIFY(group);
+        QStringList shown;
+        for (const auto& child : group->content())
+            if (auto* text = dynamic_cast<TextItem*>(child.get())) {
+                shown << text->text();
+                const QTransform t = GroupItem::content_transform(text) * group->sceneTransform();
+                // (2, 1) of the block scaled by (2, -2), turned 30 degrees, moved to (10, 5).
+                const double c = std::cos(std::numbers::pi / 6), sn = std::sin(std::numbers::pi / 6);
+                const QPointF expected(10 + 4 * c + 2 * sn, 5 + 4 * sn - 2 * c);
+                QVERIFY2(near(t.map(QPointF(0, TextItem::ascent())), expected), qPrintable(text->text()));
+                // Mirrored by the reference: its capitals stand below the baseline, turned.
+                const QPointF up = t.map(QPointF(0, TextItem::ascent() - TextItem::cap_height())) - expected;
+                QVERIFY(near(up, QPointF(2 * sn, -2 * c)));
+            }
+        QCOMPARE(shown, QStringList{"CONST"});
+        auto* definition = s.item_as<TextItem>(entities[1]);
+        QVERIFY(definition);
+        QCOMPARE(definition->text(), QString("REPERE"));
+    }
 };
 
 KORVEL_TEST_MAIN(TestTextRendering)
