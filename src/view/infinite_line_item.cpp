@@ -37,7 +37,7 @@ void InfiniteLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 bool counts_in_extent(const QGraphicsItem& item)
 {
     // Asked of every item of a drawing being opened: the type is the cheap test.
-    return item.type() != LineItem::Type || !dynamic_cast<const InfiniteLineItem*>(&item);
+    return item.type() != InfiniteLineItem::Type;
 }
 
 }  // namespace korvel

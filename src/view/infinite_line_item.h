@@ -12,6 +12,8 @@ namespace korvel {
 
 class InfiniteLineItem : public LineItem {
 public:
+    enum { Type = UserType + 107 };
+    int type() const override { return Type; }
     explicit InfiniteLineItem(const InfiniteLine& line, QGraphicsItem* parent = nullptr);
     std::unique_ptr<InfiniteLineItem> clone() const;
     const InfiniteLine& infinite_line() const { return line_; }
