@@ -2,6 +2,7 @@
 #include "wireframe.h"
 #include "mline.h"
 #include "raster.h"
+#include "proxy_graphics.h"
 #include "curve_flattener.h"
 
 #include "dxf/construction.h"
@@ -192,6 +193,8 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
             std::vector<QPointF> frame = place->boundary;
             frame.push_back(frame.front());
             polylines_pieces({frame}, g.pieces);
+        } else if (auto pieces = proxy_pieces(e)) {
+            g.pieces = std::move(*pieces);
         }
         return true;
     default:

@@ -54,9 +54,10 @@ struct Geometry {
 
 // The geometry of a line, circle, arc, polyline (either kind), point, text or multi-line text;
 // the standing segment of a construction line or a ray, the edges of faces and meshes
-// (wireframe.h), the lines of multileaders and multilines (mline.h, multileader.h) and the frames
-// of images and wipeouts (raster.h); empty for the other kinds (block references are expanded by
-// their placements). None when the entity lacks the data its kind needs.
+// (wireframe.h), the lines of multileaders and multilines (mline.h, multileader.h), the frames
+// of images and wipeouts (raster.h) and the graphics of unknown kinds (proxy_graphics.h); empty
+// for the other kinds (block references are expanded by their placements). None when the entity
+// lacks the data its kind needs.
 std::optional<Geometry> geometry_of(const dxf::Entity& e);
 // The same into `out`, whose storage is reused (false, and `out` left partial, when unreadable):
 // for readers of many entities in a row.

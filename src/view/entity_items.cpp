@@ -12,6 +12,7 @@
 #include "core/curve_flattener.h"
 #include "core/geometry.h"
 #include "core/mline.h"
+#include "core/proxy_graphics.h"
 #include "core/wireframe.h"
 
 #include "dxf/curves.h"
@@ -806,7 +807,7 @@ private:
     // across the view, faces and meshes by their edges, multileaders by their leader lines,
     // arrowheads and content, multilines by their elements, images and wipeouts, tables and arc
     // dimensions through the block that holds their drawing, attribute definitions outside blocks
-    // by their default text.
+    // by their default text, and the kinds unknown here by the graphics their writer left.
     std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
     {
         if (const auto line = infinite_line_of(e)) return std::make_unique<InfiniteLineItem>(*line);
@@ -819,6 +820,7 @@ private:
         if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
         if (type == "ACAD_TABLE") return table(e);
         if (type == "ATTDEF" && stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
+        if (const auto pieces = proxy_pieces(e)) return std::make_unique<PathItem>(pieces_path(*pieces));
         return nullptr;
     }
 
