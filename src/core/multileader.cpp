@@ -4,6 +4,7 @@
 #include "dxf/entity.h"
 #include "dxf/types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace {
 // the content's position and size (inside a leader the same codes mean other things).
 struct Context {
     double arrow_size = 0;
+    double gap = 0;
     bool has_text = false, has_block = false;
     std::optional<std::string_view> text;
     QPointF text_at, text_direction{1, 0};
@@ -45,6 +47,7 @@ Context read_context(const dxf::Entity& e)
         if (t.code == 302 || t.code == 301) break;
         switch (t.code) {
         case 140: c.arrow_size = t.as_real(); break;
+        case 145: c.gap = t.as_real(); break;
         case 290: c.has_text = t.as_int() != 0; break;
         case 296: c.has_block = t.as_int() != 0; break;
         case 304: c.text = t.text(); break;
@@ -136,6 +139,18 @@ std::unique_ptr<dxf::Entity> multileader_mtext(const dxf::Entity& e, dxf::Drawin
     tags.push_back(dxf::Tag::make_str(1, *c.text));
     return mtext;
 }
+
+bool multileader_text_framed(const dxf::Entity& e)
+{
+    bool after_context = false;
+    for (const dxf::Tag& t : e.tags()) {
+        if (t.code == 301) after_context = true;
+        else if (after_context && t.code == 292) return t.as_int() != 0;
+    }
+    return false;
+}
+
+double multileader_text_gap(const dxf::Entity& e) { return std::max(0.0, read_context(e).gap); }
 
 std::optional<MultileaderBlock> multileader_block(const dxf::Entity& e)
 {

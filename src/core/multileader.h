@@ -28,6 +28,11 @@ std::vector<std::array<QPointF, 3>> multileader_arrows(const dxf::Entity& e);
 // None when the multileader holds no text.
 std::unique_ptr<dxf::Entity> multileader_mtext(const dxf::Entity& e, dxf::Drawing& scratch);
 
+// Whether the text content is framed (group 292 of the multileader itself), and the gap its
+// frame keeps about the text (the landing gap, group 145 of the content).
+bool multileader_text_framed(const dxf::Entity& e);
+double multileader_text_gap(const dxf::Entity& e);
+
 // The block content: the block and where the multileader places it.
 struct MultileaderBlock {
     const dxf::Layout* block = nullptr;

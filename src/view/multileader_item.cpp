@@ -6,6 +6,8 @@
 #include "dxf/drawing.h"
 #include "dxf/entity.h"
 
+#include <cmath>
+
 namespace korvel {
 
 std::unique_ptr<GroupItem> make_multileader_item(const dxf::Entity& e, TextWidths* widths, const ExpandBlock& expand)
@@ -25,8 +27,19 @@ std::unique_ptr<GroupItem> make_multileader_item(const dxf::Entity& e, TextWidth
         group->adopt(item);
     }
     dxf::Drawing scratch;
-    if (const std::unique_ptr<dxf::Entity> text = multileader_mtext(e, scratch))
-        group->adopt(create_mtext_item(*text, widths));
+    if (const std::unique_ptr<dxf::Entity> text = multileader_mtext(e, scratch)) {
+        TextItem* label = create_mtext_item(*text, widths);
+        group->adopt(label);
+        if (multileader_text_framed(e)) {
+            const QTransform placed = GroupItem::content_transform(label);
+            const double scale = std::sqrt(std::abs(placed.determinant()));
+            const double gap = scale > 0 ? multileader_text_gap(e) / scale : 0.0;
+            const QRectF frame = label->frame().adjusted(-gap, -gap, gap, gap);
+            QPainterPath outline;
+            outline.addRect(frame);
+            group->adopt(new PathItem(placed.map(outline)));
+        }
+    }
     if (const auto block = multileader_block(e)) {
         auto content = std::make_unique<GroupItem>();
         expand(*content, *block->block);

@@ -1,5 +1,5 @@
 // The item of a multileader: its leader lines and dogleg, a closed arrowhead at the start of each
-// line, and its content, a multi-line text or a block.
+// line, and its content, a multi-line text (framed when the multileader says so) or a block.
 #pragma once
 
 #include "entity_items.h"

@@ -42,7 +42,7 @@ dxf::Entity* add_multileader(Document& d, MultileaderContent content)
 {
     std::vector<dxf::Tag> tags{text(100, "AcDbMLeader"), text(300, "CONTEXT_DATA{"), real(40, 1)};
     point(tags, 10, {18, 8});
-    tags.insert(tags.end(), {real(41, 2.5), real(140, 4), integer(290, content.text ? 1 : 0)});
+    tags.insert(tags.end(), {real(41, 2.5), real(140, 4), real(145, 0.5), integer(290, content.text ? 1 : 0)});
     if (content.text) {
         tags.push_back(text(304, "Repère A"));
         point(tags, 12, {20, 10});
@@ -62,7 +62,7 @@ dxf::Entity* add_multileader(Document& d, MultileaderContent content)
     tags.push_back(text(304, "LEADER_LINE{"));
     point(tags, 10, {0, 0});
     point(tags, 10, {5, 5});
-    tags.insert(tags.end(), {text(305, "}"), text(303, "}"), text(301, "}"), real(41, 8), real(42, 4)});
+    tags.insert(tags.end(), {text(305, "}"), text(303, "}"), text(301, "}"), real(41, 8), real(42, 4), integer(292, content.framed ? 1 : 0)});
     point(tags, 10, {1, 1});
     dxf::Entity* e = d.dxf_doc().new_entity("MULTILEADER");
     e->tags() = std::move(tags);

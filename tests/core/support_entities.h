@@ -34,6 +34,8 @@ struct MultileaderContent {
     bool text = true;
     // The handle of the block record of a block content.
     const char* block = nullptr;
+    // The text framed, 0.5 from it.
+    bool framed = false;
 };
 
 // A multileader in the model space as writers lay it out: the context (scale, content base, text

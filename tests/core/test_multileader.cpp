@@ -58,6 +58,10 @@ private slots:
         QCOMPARE(mtext->get_point(10)->x, 20.0);
         QCOMPARE(mtext->get_point(11)->y, 1.0);
         QVERIFY(!multileader_mtext(*test::add_multileader(d, {false, nullptr}), scratch));
+        // The frame is the multileader's own choice, after its context; the gap is the content's.
+        QVERIFY(!multileader_text_framed(*leader));
+        QVERIFY(multileader_text_framed(*test::add_multileader(d, {true, nullptr, true})));
+        QCOMPARE(multileader_text_gap(*leader), 0.5);
         QCOMPARE(multileader_lines(*leader)->size(), std::size_t(2));
     }
 

@@ -164,6 +164,13 @@ private slots:
                  qPrintable(QString("%1 %2 %3 %4").arg(text.left()).arg(text.top()).arg(text.right()).arg(text.bottom())));
         s.canvas.fitInView(QRectF(-10, -10, 60, 60));
         QCOMPARE(s.canvas.entity_at(QPointF(3, 3)), e);
+        // Framed: a rectangle 0.5 about the text's frame, drawn with the text.
+        const auto framed = s.item_as<GroupItem>(s.add(test::add_multileader(s.doc, {true, nullptr, true})));
+        QVERIFY(framed);
+        QCOMPARE(framed->content().size(), group->content().size() + 1);
+        const QRectF outline = framed->content().back()->boundingRect();
+        QVERIFY2(std::abs(outline.left() - (text.left() - 0.5)) < 0.8 && outline.contains(text.center()),
+                 qPrintable(QString("%1 %2 %3 %4").arg(outline.left()).arg(outline.top()).arg(outline.right()).arg(outline.bottom())));
 
         dxf::Layout& block = dxf::new_block(s.doc.dxf_doc(), "REPERE");
         dxf::add_line(block, v(0, 0), v(1, 0));
