@@ -1,5 +1,8 @@
 #include "geometry.h"
 #include "wireframe.h"
+#include "mline.h"
+#include "raster.h"
+#include "proxy_graphics.h"
 #include "curve_flattener.h"
 
 #include "dxf/construction.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string_view>
 #include <utility>
@@ -105,6 +109,12 @@ std::vector<QPointF> round_round(const Round& a, const Round& b)
     return out;
 }
 
+void polylines_pieces(const std::vector<std::vector<QPointF>>& lines, std::vector<Piece>& out)
+{
+    for (const std::vector<QPointF>& line : lines)
+        for (std::size_t i = 1; i < line.size(); ++i) out.push_back(Segment{line[i - 1], line[i]});
+}
+
 }  // namespace
 
 // Asked for every entity near the cursor on each mouse move: the first letter leaves one or two
@@ -175,10 +185,17 @@ bool read_geometry(const dxf::Entity& e, Geometry& g)
         if (!g.location) return false;
         break;
     case EntityKind::Other:
-        if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
-        else if (const auto lines = multileader_lines(e))
-            for (const std::vector<QPointF>& line : *lines)
-                for (std::size_t i = 1; i < line.size(); ++i) g.pieces.push_back(Segment{line[i - 1], line[i]});
+        if (const auto line = infinite_line_of(e)) g.pieces.push_back(standing_segment(*line));
+        else if (const auto edges = wire_edges(e)) g.pieces.assign(edges->begin(), edges->end());
+        else if (auto lines = multileader_lines(e)) polylines_pieces(*lines, g.pieces);
+        else if (auto lines = mline_lines(e)) polylines_pieces(*lines, g.pieces);
+        else if (const auto place = raster_place(e)) {
+            std::vector<QPointF> frame = place->boundary;
+            frame.push_back(frame.front());
+            polylines_pieces({frame}, g.pieces);
+        } else if (auto pieces = proxy_pieces(e)) {
+            g.pieces = std::move(*pieces);
+        }
         return true;
     default:
         return true;
@@ -398,6 +415,45 @@ std::vector<QPointF> intersect_ray(QPointF origin, QPointF direction, const dxf:
         for (const QPointF& q : intersect(ray, p))
             if (QPointF::dotProduct(q - origin, unit) > 1e-9) out.push_back(q);
     return out;
+}
+
+std::optional<InfiniteLine> infinite_line_of(const dxf::Entity& e)
+{
+    const std::string_view t = e.type();
+    const bool ray = t == "RAY";
+    if (!ray && t != "XLINE") return std::nullopt;
+    const auto base = point(e, 10), direction = point(e, 11);
+    if (!base || !direction) return std::nullopt;
+    const double length = std::hypot(direction->x(), direction->y());
+    // A line seen end-on (a direction along z) has no extent in the plane.
+    if (!(length > 1e-12)) return std::nullopt;
+    return InfiniteLine{*base, *direction / length, ray};
+}
+
+Segment standing_segment(const InfiniteLine& line)
+{
+    const QPointF reach = line.direction * RAY_LENGTH;
+    return {line.ray ? line.base : line.base - reach, line.base + reach};
+}
+
+std::optional<Segment> visible_part(const InfiniteLine& line, const QRectF& rect)
+{
+    const QRectF r = rect.normalized();
+    if (r.isNull()) return std::nullopt;
+    // Liang-Barsky: the parameters where the line enters and leaves each slab of the rectangle.
+    double t0 = line.ray ? 0.0 : -std::numeric_limits<double>::infinity();
+    double t1 = std::numeric_limits<double>::infinity();
+    const auto slab = [&](double origin, double d, double low, double high) {
+        if (std::fabs(d) < 1e-15) return origin >= low && origin <= high;
+        double a = (low - origin) / d, b = (high - origin) / d;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!slab(line.base.x(), line.direction.x(), r.left(), r.right())) return std::nullopt;
+    if (!slab(line.base.y(), line.direction.y(), r.top(), r.bottom())) return std::nullopt;
+    return Segment{line.base + line.direction * t0, line.base + line.direction * t1};
 }
 
 }  // namespace korvel

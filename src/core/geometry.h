@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 #include <optional>
@@ -51,9 +52,12 @@ struct Geometry {
     std::optional<QPointF> location;
 };
 
-// The geometry of a line, circle, arc, polyline (either kind), point, text or multi-line text,
-// and the edges of faces and meshes (wireframe.h); empty for the other kinds (block references are expanded by their placements). None when the
-// entity lacks the data its kind needs.
+// The geometry of a line, circle, arc, polyline (either kind), point, text or multi-line text;
+// the standing segment of a construction line or a ray, the edges of faces and meshes
+// (wireframe.h), the lines of multileaders and multilines (mline.h, multileader.h), the frames
+// of images and wipeouts (raster.h) and the graphics of unknown kinds (proxy_graphics.h); empty
+// for the other kinds (block references are expanded by their placements). None when the entity
+// lacks the data its kind needs.
 std::optional<Geometry> geometry_of(const dxf::Entity& e);
 // The same into `out`, whose storage is reused (false, and `out` left partial, when unreadable):
 // for readers of many entities in a row.
@@ -113,6 +117,21 @@ std::vector<QPointF> intersect_entities(const dxf::Entity& a, const dxf::Entity&
 
 // The length of the segment that stands for a ray.
 inline constexpr double RAY_LENGTH = 1e7;
+
+// A construction line (XLINE), infinite both ways, or a ray (RAY), infinite from its base point
+// along its unit direction. Snapping and intersections take it as the segment of RAY_LENGTH each
+// way it runs; the view draws only its part inside the visible area.
+struct InfiniteLine {
+    QPointF base;
+    QPointF direction;
+    bool ray = false;
+};
+// None for other kinds, and for a direction of zero length.
+std::optional<InfiniteLine> infinite_line_of(const dxf::Entity& e);
+// The segment that stands for it in snapping and intersections.
+Segment standing_segment(const InfiniteLine& line);
+// Its part inside `rect`; none when it misses the rectangle.
+std::optional<Segment> visible_part(const InfiniteLine& line, const QRectF& rect);
 // The points strictly ahead of `origin` where the half-line along `direction` meets the entity.
 std::vector<QPointF> intersect_ray(QPointF origin, QPointF direction, const dxf::Entity& e);
 

@@ -71,6 +71,26 @@ Entity* add_line(Layout& layout, Vec3 s, Vec3 e)
     return finish(layout, "LINE", t);
 }
 
+namespace {
+
+Entity* add_unbounded(Layout& layout, std::string_view type, std::string_view subclass, Vec3 base, Vec3 direction)
+{
+    const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length > 0) direction = direction * (1.0 / length);
+    TagList t = start(layout.drawing(), subclass);
+    t.point(10, base).point(11, direction);
+    return finish(layout, type, t);
+}
+
+}  // namespace
+
+Entity* add_xline(Layout& layout, Vec3 base, Vec3 direction)
+{
+    return add_unbounded(layout, "XLINE", "AcDbXline", base, direction);
+}
+
+Entity* add_ray(Layout& layout, Vec3 base, Vec3 direction) { return add_unbounded(layout, "RAY", "AcDbRay", base, direction); }
+
 Entity* add_circle(Layout& layout, Vec3 c, double r)
 {
     TagList t = start(layout.drawing(), "AcDbCircle");

@@ -22,6 +22,10 @@ Entity* add_ellipse(Layout& layout, Vec3 center, Vec3 major_axis, double ratio, 
 Entity* add_solid(Layout& layout, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4);
 Entity* add_blockref(Layout& layout, std::string_view block_name, Vec3 insert, double xscale = 1.0,
                      double yscale = 1.0, double rotation = 0.0);
+// A construction line through `base`, infinite both ways, and a ray from `base`; the direction is
+// stored as the unit vector readers expect.
+Entity* add_xline(Layout& layout, Vec3 base, Vec3 direction);
+Entity* add_ray(Layout& layout, Vec3 base, Vec3 direction);
 
 struct LwVertex {
     double x = 0, y = 0, start_width = 0, end_width = 0, bulge = 0;

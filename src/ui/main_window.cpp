@@ -420,13 +420,23 @@ void MainWindow::read_with_progress(const QString& path)
         Canvas* canvas;
         ~Restore() { canvas->build_progress = nullptr; }
     } restore{canvas};
-    document->load_dxf(path, busy.callback());
+    // The pictures of the drawing's images are looked for beside it; a file that cannot be read
+    // leaves the drawing shown, and its folder, as they were.
+    const QString former = canvas->drawing_folder;
+    canvas->drawing_folder = QFileInfo(path).absolutePath();
+    try {
+        document->load_dxf(path, busy.callback());
+    } catch (...) {
+        canvas->drawing_folder = former;
+        throw;
+    }
 }
 
 void MainWindow::action_new()
 {
     if (!confirm_discard_changes()) return;
     dxf_handler->current_filepath.reset();
+    canvas->drawing_folder.clear();
     document->new_document();
     print_msg("Nouveau dessin.");
 }

@@ -77,6 +77,9 @@ public:
     bool show_scale_bar = true;
     bool snap_to_grid = true;
     double lineweight_px_per_mm = SCREEN_PX_PER_MM;
+    // The folder of the drawing's file, where the pictures of its images are looked for; set
+    // before the drawing is loaded, empty for a drawing of no file.
+    QString drawing_folder;
 
     double snap_tolerance_px = 10.0;
     SnappingEngine snapping_engine{10.0, 10.0, document};
@@ -216,7 +219,8 @@ public:
 
     std::vector<QGraphicsItem*> overlay_items() const;
 
-    // Scene items of the entities (canvas_scene.cpp).
+    // Scene items of the entities (canvas_scene.cpp), built with the options of `item_options`.
+    StyleOptions item_options() const;
     QGraphicsItem* create_item(dxf::Entity* entity);
     // A ghost of the entity for a tool, not selectable; `pen` replaces the pens of the item and of
     // a group's direct children. The caller adds it to the scene and removes it.

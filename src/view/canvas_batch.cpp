@@ -111,7 +111,7 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
         linked.reserve(entities.size());
         for (dxf::Entity* e : entities)
             if (entity_is_linked(*document, e)) linked.push_back(e);
-        const BuiltItems built = build_scene_items(linked, lineweight_px_per_mm, {});
+        const BuiltItems built = build_scene_items(linked, item_options(), {});
         QGraphicsItem* root = entity_root();
         for (std::size_t i = 0; i < built.items.size(); ++i) {
             QGraphicsItem* item = built.items[i].first;

@@ -1,5 +1,6 @@
 // Picking, selection, hover, the print area and the drawing's extent on the canvas.
 #include "canvas.h"
+#include "infinite_line_item.h"
 
 #include "entity_items.h"
 #include "entity_layer.h"
@@ -212,7 +213,7 @@ QRectF Canvas::drawing_bounds() const
 {
     QRectF box;
     for (const auto& [entity, item] : items_map)
-        if (item->isVisible()) box = box.united(item->sceneBoundingRect());
+        if (item->isVisible() && counts_in_extent(*item)) box = box.united(item->sceneBoundingRect());
     return box;
 }
 

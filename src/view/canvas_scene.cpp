@@ -1,6 +1,7 @@
 // The canvas's entity items: scene synchronisation with the document, previews, outlines and
 // styles.
 #include "canvas.h"
+#include "infinite_line_item.h"
 #include "logging.h"
 
 #include "entity_items.h"
@@ -50,10 +51,17 @@ QGraphicsItem* Canvas::entity_root() const
     return entity_root_;
 }
 
+StyleOptions Canvas::item_options() const
+{
+    StyleOptions options{lineweight_px_per_mm};
+    options.folder = drawing_folder;
+    return options;
+}
+
 QGraphicsItem* Canvas::create_item(dxf::Entity* entity)
 {
     if (!entity) return nullptr;
-    return build_entity_item(*entity, StyleOptions{lineweight_px_per_mm, std::nullopt});
+    return build_entity_item(*entity, item_options());
 }
 
 QGraphicsItem* Canvas::create_preview_item(dxf::Entity* entity, const std::optional<QPen>& pen)
@@ -126,7 +134,8 @@ void Canvas::on_entity_added(dxf::Entity* entity)
     settle_scene();
     if (!entity || items_map.count(entity) || !entity->alive()) return;
     add_entity_item(entity);
-    if (const auto it = items_map.find(entity); it != items_map.end()) grow_scene_rect(it->second->sceneBoundingRect());
+    if (const auto it = items_map.find(entity); it != items_map.end() && counts_in_extent(*it->second))
+        grow_scene_rect(it->second->sceneBoundingRect());
 }
 
 void Canvas::on_entity_removed(dxf::Entity* entity)
@@ -163,7 +172,7 @@ void Canvas::populate_scene()
     // Building the items is most of the time; handing them to the entity layer the rest.
     std::function<void(double)> building;
     if (build_progress) building = [this](double fraction) { build_progress(0.8 * fraction); };
-    BuiltItems built = build_scene_items(document->modelspace().entities(), lineweight_px_per_mm, building);
+    BuiltItems built = build_scene_items(document->modelspace().entities(), item_options(), building);
     const QRectF& extent = built.extent;
     if (!extent.isNull()) scene->setSceneRect(padded(extent, 0.02));
     if (build_progress) build_progress(0.8);

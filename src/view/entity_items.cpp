@@ -1,5 +1,8 @@
 #include "entity_items.h"
 #include "curve_item.h"
+#include "infinite_line_item.h"
+#include "multileader_item.h"
+#include "raster_item.h"
 
 #include "entity_layer.h"
 #include "entity_style.h"
@@ -8,6 +11,8 @@
 
 #include "core/curve_flattener.h"
 #include "core/geometry.h"
+#include "core/mline.h"
+#include "core/proxy_graphics.h"
 #include "core/wireframe.h"
 
 #include "dxf/curves.h"
@@ -246,6 +251,10 @@ std::unique_ptr<QGraphicsItem> clone_item(const QGraphicsItem& item)
         copy = hatch->clone();
     } else if (auto* curve = dynamic_cast<const CurveItem*>(&item)) {
         copy = curve->clone();
+    } else if (auto* infinite = dynamic_cast<const InfiniteLineItem*>(&item)) {
+        copy = infinite->clone();
+    } else if (auto* raster = dynamic_cast<const RasterItem*>(&item)) {
+        copy = raster->clone();
     } else if (auto* path = dynamic_cast<const PathItem*>(&item)) {
         copy = shape_copy(*path, path->path());
     } else if (auto* line = dynamic_cast<const LineItem*>(&item)) {
@@ -556,17 +565,20 @@ private:
         return group;
     }
 
-    // The kinds outside the drafting set that other programs show: faces and meshes by their
-    // edges, multileaders by their leader lines, tables and arc dimensions through the block that holds their drawing, attribute
-    // definitions by their tag outside blocks, constant ones by their value inside.
+    // The kinds outside the drafting set that other programs show: construction lines and rays
+    // across the view, faces and meshes by their edges, multileaders by their leader lines,
+    // arrowheads and content, multilines by their elements, images and wipeouts, tables and arc
+    // dimensions through the block that holds their drawing, attribute definitions by their tag
+    // outside blocks and constant ones by their value inside, and the kinds unknown here by the
+    // graphics their writer left.
     std::unique_ptr<QGraphicsItem> other(const dxf::Entity& e)
     {
+        if (const auto line = infinite_line_of(e)) return std::make_unique<InfiniteLineItem>(*line);
         if (const auto edges = wire_edges(e)) return std::make_unique<PathItem>(edges_path(*edges));
-        if (const auto lines = multileader_lines(e)) {
-            QPainterPath path;
-            for (const std::vector<QPointF>& line : *lines) path.addPolygon(QPolygonF(QList<QPointF>(line.begin(), line.end())));
-            return std::make_unique<PathItem>(path);
-        }
+        if (auto leader = make_multileader_item(e, widths_, [this](GroupItem& g, const dxf::Layout& b) { expand(g, b); }))
+            return leader;
+        if (const auto lines = mline_lines(e)) return std::make_unique<PathItem>(polylines_path(*lines));
+        if (auto raster = make_raster_item(e, style_.folder)) return raster;
         const std::string_view type = e.type();
         if (type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") return dimension(e);
         if (type == "ACAD_TABLE") return table(e);
@@ -577,6 +589,7 @@ private:
             if (stack_.empty()) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_));
             if ((flags & 2) && !(flags & 1)) return std::unique_ptr<QGraphicsItem>(create_text_item(e, widths_, true));
         }
+        if (const auto pieces = proxy_pieces(e)) return std::make_unique<PathItem>(pieces_path(*pieces));
         return nullptr;
     }
 

@@ -216,6 +216,10 @@ double curve_size(const dxf::Entity& entity);
 QPainterPath point_path(const dxf::Entity& entity);
 QPainterPath leader_path(const dxf::Entity& entity);
 QPainterPath solid_path(const dxf::Entity& entity);
+// Pieces as one path.
+QPainterPath pieces_path(const std::vector<Piece>& pieces);
+// Open polylines as one path.
+QPainterPath polylines_path(const std::vector<std::vector<QPointF>>& lines);
 // Straight edges as one path, joined where one ends at the next one's start.
 QPainterPath edges_path(const std::vector<Segment>& edges);
 // The item of a HATCH: its boundary, filled when solid, else the pattern generated when first shown.

@@ -1,4 +1,5 @@
 #include "entity_layer.h"
+#include "infinite_line_item.h"
 #include "logging.h"
 
 #include "side_thread.h"
@@ -117,7 +118,7 @@ void EntityLayer::grow_if_loose()
     if (loose_.size() <= std::max<std::size_t>(256, index_.size() / 4)) return;
     QRectF all = grid_;
     for (const Slot& s : slots_)
-        if (s.item) all = all.isNull() ? s.bounds : all.united(s.bounds);
+        if (s.item && counts_in_extent(*s.item)) all = all.isNull() ? s.bounds : all.united(s.bounds);
     reserve(all, index_.size() * 2);
 }
 

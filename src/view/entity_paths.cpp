@@ -226,6 +226,20 @@ QPainterPath flattened_path(const dxf::Entity& entity, int segments)
     return points ? path_through(*points) : QPainterPath();
 }
 
+QPainterPath pieces_path(const std::vector<Piece>& pieces)
+{
+    QPainterPath path;
+    for (const Piece& piece : pieces) path.addPath(piece_path(piece));
+    return path;
+}
+
+QPainterPath polylines_path(const std::vector<std::vector<QPointF>>& lines)
+{
+    QPainterPath path;
+    for (const std::vector<QPointF>& line : lines) path.addPolygon(QPolygonF(QList<QPointF>(line.begin(), line.end())));
+    return path;
+}
+
 QPainterPath edges_path(const std::vector<Segment>& edges)
 {
     QPainterPath path;

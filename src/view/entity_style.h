@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPen>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ struct StyleOptions {
     PenCache* pens = nullptr;
     // The layers found earlier, kept while many items are built at once.
     LayerCache* layers = nullptr;
+    // The folder of the drawing's file, where the pictures of its images are looked for; none
+    // when empty.
+    QString folder;
 };
 
 // The layer records of a drawing by the names its entities give, each looked up once while a

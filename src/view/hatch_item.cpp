@@ -115,6 +115,8 @@ std::unique_ptr<HatchItem> make_hatch_item(const dxf::Entity& e)
 {
     auto data = std::make_shared<dxf::HatchData>(dxf::hatch_data(e));
     auto item = std::make_unique<HatchItem>(boundary_of(*data));
+    // Boundary and pattern lie in the hatch's own plane: the mirrored extrusion turns x round.
+    if (const auto ocs = ocs_transform(e)) item->setTransform(*ocs);
     if (data->solid) item->setBrush(Qt::SolidPattern);
     if (!data->solid) {
         const double spacing = pattern_spacing(*data, dot_length(e));

@@ -5,16 +5,15 @@
 #include "core/document.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace korvel {
 
-OffscreenPicture paint_offscreen(const QString& path, QSize size, std::optional<QRectF> view)
+void set_up_offscreen(Canvas& canvas, QSize size)
 {
-    Document doc;
-    Canvas canvas(&doc);
     canvas.set_theme("light");
     canvas.show_grid = false;
     canvas.show_axes = false;
@@ -24,7 +23,26 @@ OffscreenPicture paint_offscreen(const QString& path, QSize size, std::optional<
     canvas.setFrameShape(QFrame::NoFrame);
     canvas.resize(size);
     canvas.show();
+}
+
+QImage paint_canvas(Canvas& canvas)
+{
+    QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        canvas.viewport()->render(&p);
+    }
+    return image;
+}
+
+OffscreenPicture paint_offscreen(const QString& path, QSize size, std::optional<QRectF> view)
+{
+    Document doc;
+    Canvas canvas(&doc);
+    set_up_offscreen(canvas, size);
     QApplication::processEvents();
+    canvas.drawing_folder = QFileInfo(path).absolutePath();
     doc.load_dxf(path);
     if (view) {
         // Exactly the view, without the margin of fitInView: a picture made over the rectangle
@@ -37,12 +55,7 @@ OffscreenPicture paint_offscreen(const QString& path, QSize size, std::optional<
     } else {
         canvas.zoom_extents();
     }
-    OffscreenPicture out{QImage(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied), {}};
-    out.image.fill(Qt::white);
-    {
-        QPainter p(&out.image);
-        canvas.viewport()->render(&p);
-    }
+    OffscreenPicture out{paint_canvas(canvas), {}};
     out.shown = canvas.mapToScene(canvas.viewport()->rect()).boundingRect();
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include "entity_items.h"
 #include "entity_style.h"
+#include "infinite_line_item.h"
 
 #include "dxf/drawing.h"
 
@@ -38,7 +39,7 @@ struct Chunk {
 // What one thread builds with: the caches are its own, as nothing in them is locked.
 class ChunkBuilder {
 public:
-    explicit ChunkBuilder(double px_per_mm) : style_{px_per_mm, std::nullopt, &pens_, &layers_} {}
+    explicit ChunkBuilder(const StyleOptions& options) : style_{with_caches(options)} {}
 
     void build(const std::vector<dxf::Entity*>& entities, std::size_t from, std::size_t to, Chunk& out)
     {
@@ -61,11 +62,18 @@ public:
             const QRectF bounds = item->sceneBoundingRect();
             out.built.entities.push_back(entity);
             out.built.items.emplace_back(item, bounds);
-            out.built.extent = out.built.extent.united(bounds);
+            if (counts_in_extent(*item)) out.built.extent = out.built.extent.united(bounds);
         }
     }
 
 private:
+    StyleOptions with_caches(StyleOptions options)
+    {
+        options.pens = &pens_;
+        options.layers = &layers_;
+        return options;
+    }
+
     BlockContents contents_;
     TextWidths widths_;
     PenCache pens_;
@@ -75,7 +83,7 @@ private:
 
 }  // namespace
 
-BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double px_per_mm,
+BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, const StyleOptions& options,
                              const std::function<void(double)>& progress, int threads)
 {
     const std::size_t n = entities.size();
@@ -86,7 +94,7 @@ BuiltItems build_scene_items(const std::vector<dxf::Entity*>& entities, double p
     };
     // Only the calling thread reports, every few runs of its own.
     auto run = [&](bool reports) {
-        ChunkBuilder builder(px_per_mm);
+        ChunkBuilder builder(options);
         if (reports) report();
         for (std::size_t c, own = 1; (c = next.fetch_add(1)) < chunks.size(); ++own) {
             builder.build(entities, c * CHUNK, std::min(n, (c + 1) * CHUNK), chunks[c]);

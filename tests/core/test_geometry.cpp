@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/geometry.h"
+#include "core/support_entities.h"
 #include "core/support_env.h"
 
 #include "dxf/entities.h"
@@ -16,26 +17,13 @@
 namespace test_geometry {
 
 using namespace korvel;
+using test::same_points;
+using test::shown;
 
 namespace {
 
 using Points = std::vector<QPointF>;
 using Make = std::function<Piece()>;
-
-bool same_points(const Points& got, const Points& expected)
-{
-    if (got.size() != expected.size()) return false;
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (std::hypot(got[i].x() - expected[i].x(), got[i].y() - expected[i].y()) > 1e-9) return false;
-    return true;
-}
-
-QString shown(const Points& points)
-{
-    QStringList out;
-    for (const QPointF& p : points) out << QString("(%1, %2)").arg(p.x()).arg(p.y());
-    return out.join(' ');
-}
 
 const double H = std::sqrt(50.0);   // 10 / sqrt(2)
 
@@ -272,6 +260,60 @@ private slots:
         QVERIFY(intersect_ray({0, 0}, {0, 0}, *circle).empty());
         const auto line = d.add_line({5, -5}, {5, 5});
         QVERIFY(same_points(intersect_ray({0, 0}, {1, 0}, *line), {{5, 0}}));
+    }
+
+    void visible_parts_data()
+    {
+        QTest::addColumn<QPointF>("base");
+        QTest::addColumn<QPointF>("direction");
+        QTest::addColumn<bool>("ray");
+        QTest::addColumn<Points>("expected");
+        const double d = std::sqrt(0.5);
+        QTest::newRow("across") << QPointF(50, 50) << QPointF(1, 0) << false << Points{{0, 50}, {100, 50}};
+        QTest::newRow("base far outside") << QPointF(-1000, -1000) << QPointF(d, d) << false << Points{{0, 0}, {100, 100}};
+        QTest::newRow("backwards direction") << QPointF(50, 50) << QPointF(-1, 0) << false << Points{{100, 50}, {0, 50}};
+        QTest::newRow("on an edge") << QPointF(0, -500) << QPointF(0, 1) << false << Points{{0, 0}, {0, 100}};
+        QTest::newRow("missing the area") << QPointF(0, 200) << QPointF(1, 0) << false << Points{};
+        QTest::newRow("ray from inside") << QPointF(50, 50) << QPointF(1, 0) << true << Points{{50, 50}, {100, 50}};
+        QTest::newRow("ray toward the area") << QPointF(150, 50) << QPointF(-1, 0) << true << Points{{100, 50}, {0, 50}};
+        QTest::newRow("ray away from the area") << QPointF(150, 50) << QPointF(1, 0) << true << Points{};
+        QTest::newRow("ray passing a corner by") << QPointF(150, 50) << QPointF(d, -d) << true << Points{};
+    }
+
+    void visible_parts()
+    {
+        QFETCH(QPointF, base);
+        QFETCH(QPointF, direction);
+        QFETCH(bool, ray);
+        QFETCH(Points, expected);
+        const auto part = visible_part(InfiniteLine{base, direction, ray}, QRectF(0, 0, 100, 100));
+        QCOMPARE(part.has_value(), !expected.empty());
+        if (part) QVERIFY2(same_points({part->a, part->b}, expected), qPrintable(shown({part->a, part->b})));
+    }
+
+    void infinite_lines()
+    {
+        Document d;
+        dxf::Entity* xline = dxf::add_xline(d.modelspace(), {10, 0, 0}, {0, 3, 0});
+        dxf::Entity* ray = dxf::add_ray(d.modelspace(), {0, 5, 0}, {2, 0, 0});
+        const auto line = infinite_line_of(*xline);
+        QVERIFY(line && !line->ray);
+        QCOMPARE(line->direction, QPointF(0, 1));
+        QVERIFY(infinite_line_of(*ray) && infinite_line_of(*ray)->ray);
+        QVERIFY(!infinite_line_of(*d.add_line({0, 0}, {1, 0})));
+        // Far beyond any drawing both ways, but from its base only for a ray.
+        const auto g = geometry_of(*xline);
+        QVERIFY(g && g->pieces.size() == 1);
+        const auto& s = std::get<Segment>(g->pieces.front());
+        QCOMPARE(s.a, QPointF(10, -RAY_LENGTH));
+        QCOMPARE(s.b, QPointF(10, RAY_LENGTH));
+        QCOMPARE(std::get<Segment>(geometry_of(*ray)->pieces.front()).a, QPointF(0, 5));
+        QVERIFY(same_points(intersect_entities(*xline, *ray), {{10, 5}}));
+        // A ray meets nothing behind its base.
+        QVERIFY(intersect_entities(*ray, *d.add_line({-10, 0}, {-10, 10})).empty());
+        QVERIFY(same_points(intersect_entities(*xline, *d.add_circle({10, 100}, 5)), {{10, 95}, {10, 105}}));
+        // A direction along z leaves nothing in the plane.
+        QVERIFY(!infinite_line_of(*dxf::add_xline(d.modelspace(), {0, 0, 0}, {0, 0, 1})));
     }
 
     void placements()

@@ -54,6 +54,9 @@ struct Case {
     std::optional<QPointF> expected;
     QString mode;
     bool grid = false;
+    // Lines that stand for infinite ones reach ten million units: their points are computed
+    // within a few billionths of a unit.
+    double tolerance = 1e-9;
 };
 
 const QStringList ALL = {"endpoint", "intersection", "center",  "midpoint",
@@ -220,6 +223,26 @@ std::vector<Case> cases()
         {"curve through points: its ends",
          [](Document& d) { return Entities{d.add_spline({{0, 0}, {10, 10}, {20, 0}})}; }, {19, 1}, ALL, {},
          QPointF(20, 0), "endpoint"},
+        {"construction line: nearest far from its base",
+         [](Document& d) { return Entities{dxf::add_xline(d.modelspace(), v(0, 0), v(1, 1))}; }, {-5003, -4998},
+         {"nearest", "endpoint"}, {}, QPointF(-5000.5, -5000.5), "nearest", false, 1e-6},
+        {"construction line: its base is its middle",
+         [](Document& d) { return Entities{dxf::add_xline(d.modelspace(), v(7, 3), v(0, 1))}; }, {8, 4},
+         {"midpoint", "endpoint"}, {}, QPointF(7, 3), "midpoint"},
+        {"ray: its base is its end",
+         [](Document& d) { return Entities{dxf::add_ray(d.modelspace(), v(7, 3), v(0, 1))}; }, {8, 4}, ALL, {},
+         QPointF(7, 3), "endpoint"},
+        {"ray: nothing behind its base",
+         [](Document& d) { return Entities{dxf::add_ray(d.modelspace(), v(7, 3), v(0, 1))}; }, {7, -20}, ALL, {},
+         {}, {}},
+        {"ray crossing a line far away",
+         [](Document& d) {
+             return Entities{dxf::add_ray(d.modelspace(), v(0, 0), v(1, 0)), d.add_line({90000, -5}, {90000, 5})};
+         },
+         {90002, 1}, {"intersection"}, {}, QPointF(90000, 0), "intersection", false, 1e-6},
+        {"perpendicular to a construction line",
+         [](Document& d) { return Entities{dxf::add_xline(d.modelspace(), v(0, 0), v(1, 0))}; }, {-3001, 2},
+         {"perpendicular"}, QPointF(-3000, 500), QPointF(-3000, 0), "perpendicular", false, 1e-6},
         {"unreadable entity is skipped",
          [](Document& d) {
              dxf::Entity* broken = d.add_line({0, 0}, {100, 0});
@@ -259,7 +282,7 @@ private slots:
             const auto snap = engine.find_snap_point(c.cursor, entities, c.modes, c.base);
             QVERIFY2(snap.has_value() == c.expected.has_value(), c.name);
             if (!snap) continue;
-            QVERIFY2(std::hypot(snap->x - c.expected->x(), snap->y - c.expected->y()) < 1e-9,
+            QVERIFY2(std::hypot(snap->x - c.expected->x(), snap->y - c.expected->y()) < c.tolerance,
                      qPrintable(QString("%1: (%2, %3)").arg(c.name).arg(snap->x).arg(snap->y)));
             QVERIFY2(snap->mode == c.mode, qPrintable(QString("%1: %2").arg(c.name, snap->mode)));
         }

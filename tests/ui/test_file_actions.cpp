@@ -223,6 +223,13 @@ private slots:
         QCOMPARE(w.windowTitle(), "plan.dxf" + kApp);
         QCOMPARE(w.dxf_handler->current_filepath.value_or(""), plan);
         QVERIFY(w.history_manager->can_undo());
+        // The pictures of images are still looked for where the drawing shown came from: nowhere,
+        // as it was never read from a file; a drawing read is looked for beside, a new one nowhere.
+        QCOMPARE(w.canvas->drawing_folder, QString());
+        QVERIFY(w.open_path(plan));
+        QCOMPARE(w.canvas->drawing_folder, QFileInfo(plan).absolutePath());
+        w.action_new();
+        QCOMPARE(w.canvas->drawing_folder, QString());
     }
 
     void save_as_names_data()

@@ -84,6 +84,17 @@ private slots:
         QVERIFY(points && points->size() > 2);
         // A quarter from the major axis, clockwise: it ends below the centre.
         QVERIFY(std::abs(points->back().x()) < 1e-9 && std::abs(points->back().y() + 1) < 1e-9);
+
+        // A hatch: its boundary and its pattern both.
+        dxf::Entity* hatch = test::add_hatch(s.msp(), false, 1.0, {test::square(1, 0, 2)});
+        hatch->set_point(210, {0, 0, -1});
+        s.add(hatch);
+        auto* item = dynamic_cast<HatchItem*>(s.item(hatch));
+        QVERIFY(item);
+        QCOMPARE(item->sceneBoundingRect(), QRectF(-3, 0, 2, 2));
+        const QRectF pattern = item->sceneTransform().mapRect(item->pattern_path().boundingRect());
+        QVERIFY2(pattern.left() >= -3 - 1e-9 && pattern.right() <= -1 + 1e-9 && pattern.width() > 1,
+                 qPrintable(QString("%1 %2").arg(pattern.left()).arg(pattern.right())));
     }
 
     void frozen_layers_hide()

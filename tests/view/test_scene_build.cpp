@@ -164,8 +164,8 @@ private slots:
         const std::vector<dxf::Entity*> entities = fill(doc, 3 * THREADED_BUILD_MIN);
         const auto& all = doc.modelspace().entities();
         std::vector<double> steps;
-        Built one{build_scene_items(all, SCREEN_PX_PER_MM, {}, 1)};
-        Built two{build_scene_items(all, SCREEN_PX_PER_MM, [&](double f) { steps.push_back(f); }, 2)};
+        Built one{build_scene_items(all, StyleOptions{SCREEN_PX_PER_MM}, {}, 1)};
+        Built two{build_scene_items(all, StyleOptions{SCREEN_PX_PER_MM}, [&](double f) { steps.push_back(f); }, 2)};
         QCOMPARE(one.built.entities.size(), entities.size());
         QCOMPARE(two.built.entities.size(), entities.size());
         QCOMPARE(two.built.items.size(), entities.size());
