@@ -38,7 +38,8 @@ HOME="$work" TMPDIR="$work" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
         lay_out $n
         [ "$ext" = pdf ] && shot page_setup
         xdotool key Return; sleep 1.5                      # Exporter... : the file dialog
-        xdotool type "plan-a3"; xdotool key Return; sleep 4
+        xdotool type "plan-a3"; xdotool key Return
+        for _ in $(seq 40); do [ -s "plan-a3.$ext" ] && break; sleep 0.5; done; sleep 1.5
         check "plan-a3.$ext written" "$([ -s "plan-a3.$ext" ] && echo yes)" "yes"
         n=$((n + 1))
     done
