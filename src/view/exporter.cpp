@@ -13,17 +13,19 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QRegularExpression>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace korvel {
 
@@ -70,94 +72,219 @@ std::optional<QString> write_pdf(QSaveFile& file, Canvas& canvas, const PageSetu
     return paint_on(writer, canvas, QRectF(0, 0, writer.width(), writer.height()), p, auto_width(p), setup, true);
 }
 
-// The strokes of the view's pens keep their width whatever the zoom: Qt writes them under the
-// scaled group of their item with `vector-effect="non-scaling-stroke"`, which several SVG readers
-// ignore, drawing them as many times wider as the drawing is scaled. Each such stroke is given
-// instead its width and dashes in its own group's units, which every reader draws alike.
-QByteArray with_portable_strokes(const QByteArray& svg)
+// The SVG of the drawing's part (`drawing`) shown through a clip of `area` (page pixels), then the
+// SVG of the rest of the page (`rest`): one document. Qt's SVG writer keeps no clip of its own.
+QByteArray clipped_page(const QByteArray& drawing, const QByteArray& rest, const QRectF& area)
 {
-    struct Inherited {
-        double scale = 1;
-        double width = 1;
-        QList<double> dashes;
-    };
-    auto numbers = [](QStringView text) {
-        QList<double> out;
-        for (const QStringView n : text.split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts))
-            out << n.toDouble();
-        return out;
-    };
-    auto joined = [](const QList<double>& values, double k) {
-        QStringList parts;
-        for (double v : values) parts << QString::number(v * k, 'g', 6);
-        return parts.join(',');
-    };
-    static const QRegularExpression matrix(QStringLiteral("matrix\\(([^)]*)\\)"));
-    QXmlStreamReader in(svg);
-    in.setNamespaceProcessing(false);
     QByteArray out;
     QXmlStreamWriter writer(&out);
-    std::vector<Inherited> stack{Inherited{}};
-    while (!in.atEnd()) {
-        switch (in.readNext()) {
-        case QXmlStreamReader::StartDocument: writer.writeStartDocument(in.documentVersion().toString(), in.isStandaloneDocument()); break;
-        case QXmlStreamReader::EndDocument: writer.writeEndDocument(); break;
-        case QXmlStreamReader::Characters: writer.writeCharacters(in.text().toString()); break;
-        case QXmlStreamReader::Comment: writer.writeComment(in.text().toString()); break;
-        case QXmlStreamReader::EndElement:
-            stack.pop_back();
-            writer.writeEndElement();
-            break;
-        case QXmlStreamReader::StartElement: {
-            Inherited here = stack.back();
-            const QXmlStreamAttributes attributes = in.attributes();
-            if (const auto m = matrix.match(attributes.value(QStringLiteral("transform"))); m.hasMatch()) {
-                const QList<double> v = numbers(m.capturedView(1));
-                if (v.size() == 6) here.scale *= std::sqrt(std::abs(v[0] * v[3] - v[1] * v[2]));
+    // Copies the children of the document's root, those of `skipped` names left out with their
+    // content; `root` is called with the root's start.
+    auto copy = [&writer](const QByteArray& svg, const std::function<void(const QXmlStreamReader&)>& root,
+                          const QStringList& skipped) {
+        QXmlStreamReader in(svg);
+        in.setNamespaceProcessing(false);
+        int depth = 0;
+        while (!in.atEnd()) {
+            switch (in.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (depth++ == 0) {
+                    root(in);
+                    break;
+                }
+                if (depth == 2 && skipped.contains(in.name())) {
+                    in.skipCurrentElement();
+                    --depth;
+                    break;
+                }
+                writer.writeStartElement(in.qualifiedName().toString());
+                for (const QXmlStreamAttribute& a : in.attributes())
+                    writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+                break;
+            case QXmlStreamReader::EndElement:
+                if (--depth > 0) writer.writeEndElement();
+                break;
+            case QXmlStreamReader::Characters:
+                if (depth > 0) writer.writeCharacters(in.text().toString());
+                break;
+            default: break;
             }
-            if (attributes.hasAttribute(QStringLiteral("stroke-width")))
-                here.width = attributes.value(QStringLiteral("stroke-width")).toDouble();
-            if (attributes.hasAttribute(QStringLiteral("stroke-dasharray")))
-                here.dashes = numbers(attributes.value(QStringLiteral("stroke-dasharray")));
-            const bool fixed = attributes.value(QStringLiteral("vector-effect")) == QLatin1String("non-scaling-stroke") &&
-                               here.scale > 0;
-            writer.writeStartElement(in.qualifiedName().toString());
-            for (const QXmlStreamAttribute& a : attributes) {
-                const QStringView name = a.qualifiedName();
-                if (fixed && (name == u"vector-effect" || name == u"stroke-width" || name == u"stroke-dasharray"))
-                    continue;
-                writer.writeAttribute(name.toString(), a.value().toString());
-            }
-            if (fixed) {
-                writer.writeAttribute(QStringLiteral("stroke-width"), QString::number(here.width / here.scale, 'g', 6));
-                if (!here.dashes.isEmpty())
-                    writer.writeAttribute(QStringLiteral("stroke-dasharray"), joined(here.dashes, 1 / here.scale));
-            }
-            stack.push_back(here);
-            break;
         }
-        default: break;
+        return !in.hasError();
+    };
+    writer.writeStartDocument();
+    const bool ok = copy(drawing, [&](const QXmlStreamReader& in) {
+        writer.writeStartElement(in.qualifiedName().toString());
+        for (const QXmlStreamAttribute& a : in.attributes())
+            writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        writer.writeStartElement(QStringLiteral("defs"));
+        writer.writeStartElement(QStringLiteral("clipPath"));
+        writer.writeAttribute(QStringLiteral("id"), QStringLiteral("drawing-area"));
+        writer.writeStartElement(QStringLiteral("rect"));
+        for (const auto& [name, value] : {std::pair{"x", area.x()}, std::pair{"y", area.y()},
+                                          std::pair{"width", area.width()}, std::pair{"height", area.height()}})
+            writer.writeAttribute(QLatin1String(name), QString::number(value, 'f', 3));
+        writer.writeEndElement();
+        writer.writeEndElement();
+        writer.writeEndElement();
+        writer.writeStartElement(QStringLiteral("g"));
+        writer.writeAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#drawing-area)"));
+    }, {}) && [&] {
+        writer.writeEndElement();  // the clipped group
+        return copy(rest, [](const QXmlStreamReader&) {}, {QStringLiteral("title"), QStringLiteral("desc"), QStringLiteral("defs")});
+    }();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return ok ? out : QByteArray();
+}
+
+// A device that hands what is painted on it to other painters in page coordinates. Qt's SVG
+// writer keeps six significant digits of what it is given and writes the painter's transformation
+// beside: the coordinates of a plan placed in its country's grid (650 000 000 mm) lose every
+// detail there. This engine maps each shape to the page itself, in double precision, and hands it
+// on untransformed; a text keeps the linear part of its transformation, placed from the page.
+// What is painted under a clip (the drawing, cut to its area) goes to `clipped`, with the clip's
+// bounds kept in `clip`; the rest to `plain`.
+class PageCoordinates final : public QPaintDevice {
+public:
+    PageCoordinates(QPainter& clipped, QPainter& plain, QSize size) : engine_(clipped, plain), size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QRectF clip() const { return engine_.clip; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return int(size_.width() / SVG_PX_PER_MM);
+        case PdmHeightMM: return int(size_.height() / SVG_PX_PER_MM);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
         }
     }
-    return in.hasError() ? svg : out;
-}
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        Engine(QPainter& clipped, QPainter& plain) : QPaintEngine(AllFeatures), clipped_(clipped), plain_(plain) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            const DirtyFlags f = state.state();
+            if (f & DirtyTransform) to_page_ = state.transform();
+            if (f & DirtyClipPath) clip_to(state.clipOperation(), state.clipPath().boundingRect());
+            if (f & DirtyClipRegion) clip_to(state.clipOperation(), state.clipRegion().boundingRect());
+            if ((f & DirtyClipEnabled) && !state.isClipEnabled()) target_ = &plain_;
+            for (QPainter* p : {&clipped_, &plain_}) {
+                if (f & DirtyPen) p->setPen(state.pen());
+                if (f & DirtyBrush) p->setBrush(state.brush());
+                if (f & DirtyFont) p->setFont(state.font());
+                if (f & DirtyOpacity) p->setOpacity(state.opacity());
+                if (f & DirtyHints) p->setRenderHints(state.renderHints());
+            }
+        }
+        QRectF clip;
+        void drawPath(const QPainterPath& path) override { target_->drawPath(to_page_.map(path)); }
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+        {
+            const QPolygonF mapped = to_page_.map(QPolygonF(QList<QPointF>(points, points + count)));
+            if (mode == PolylineMode) target_->drawPolyline(mapped);
+            else target_->drawPolygon(mapped, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+        void drawLines(const QLineF* lines, int count) override
+        {
+            QList<QLineF> mapped;
+            mapped.reserve(count);
+            for (int i = 0; i < count; ++i) mapped << to_page_.map(lines[i]);
+            target_->drawLines(mapped);
+        }
+        void drawPoints(const QPointF* points, int count) override
+        {
+            target_->drawPoints(to_page_.map(QPolygonF(QList<QPointF>(points, points + count))));
+        }
+        void drawRects(const QRectF* rects, int count) override
+        {
+            for (int i = 0; i < count; ++i) target_->drawPolygon(to_page_.map(QPolygonF(rects[i])));
+        }
+        void drawEllipse(const QRectF& rect) override
+        {
+            QPainterPath path;
+            path.addEllipse(rect);
+            drawPath(path);
+        }
+        void drawTextItem(const QPointF& at, const QTextItem& text) override
+        {
+            const QTransform linear(to_page_.m11(), to_page_.m12(), to_page_.m21(), to_page_.m22(), 0, 0);
+            target_->setTransform(linear);
+            target_->drawTextItem(linear.inverted().map(to_page_.map(at)), text);
+            target_->resetTransform();
+        }
+        void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& sr) override
+        {
+            target_->setTransform(to_page_);
+            target_->drawPixmap(r, pixmap, sr);
+            target_->resetTransform();
+        }
+        void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override
+        {
+            target_->setTransform(to_page_);
+            target_->drawImage(r, image, sr, flags);
+            target_->resetTransform();
+        }
+
+    private:
+        void clip_to(Qt::ClipOperation operation, const QRectF& bounds)
+        {
+            if (operation == Qt::NoClip) {
+                target_ = &plain_;
+                return;
+            }
+            clip = to_page_.mapRect(bounds);
+            target_ = &clipped_;
+        }
+
+        QPainter& clipped_;
+        QPainter& plain_;
+        QPainter* target_ = &plain_;
+        QTransform to_page_;
+    };
+    mutable Engine engine_;
+    QSize size_;
+};
 
 std::optional<QString> write_svg(QSaveFile& file, Canvas& canvas, const PageSetup& setup)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setResolution(96);
     const QSizeF mm = page::size_mm(*setup.format, setup.orientation);
     const QSize size(int(mm.width() * SVG_PX_PER_MM), int(mm.height() * SVG_PX_PER_MM));
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    if (setup.title_block) svg.setTitle(setup.title_block->title);
-    svg.setDescription(QStringLiteral("Korvel"));
-    if (auto failed = paint_on(svg, canvas, QRectF(QPointF(0, 0), size), SVG_PX_PER_MM, 1.0, setup, true))
+    QBuffer parts[2];
+    QSvgGenerator svg[2];
+    QPainter painters[2];
+    for (int i = 0; i < 2; ++i) {
+        parts[i].open(QIODevice::WriteOnly);
+        svg[i].setOutputDevice(&parts[i]);
+        svg[i].setResolution(96);
+        svg[i].setSize(size);
+        svg[i].setViewBox(QRect(QPoint(0, 0), size));
+        if (setup.title_block) svg[i].setTitle(setup.title_block->title);
+        svg[i].setDescription(QStringLiteral("Korvel"));
+        if (!painters[i].begin(&svg[i])) return QString::fromUtf8("le dessin de la page n'a pas pu commencer");
+    }
+    PageCoordinates page(painters[0], painters[1], size);
+    if (auto failed = paint_on(page, canvas, QRectF(QPointF(0, 0), size), SVG_PX_PER_MM, 1.0, setup, true))
         return failed;
-    file.write(with_portable_strokes(buffer.data()));
+    for (QPainter& p : painters)
+        if (!p.end()) return QString::fromUtf8("la page n'a pas pu être terminée");
+    const QByteArray whole = clipped_page(parts[0].data(), parts[1].data(), page.clip());
+    if (whole.isEmpty()) return QString::fromUtf8("la page SVG n'a pas pu être assemblée");
+    file.write(whole);
     return std::nullopt;
 }
 

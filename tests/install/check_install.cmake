@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
 
-foreach(program korvel korvel-dxf)
+foreach(program korvel korvel-dxf korvel-dxf-export)
   if(NOT EXISTS ${PREFIX}/bin/${program})
     message(FATAL_ERROR "${program} is not installed in ${PREFIX}/bin")
   endif()

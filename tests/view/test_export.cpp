@@ -172,14 +172,16 @@ class TestExport : public QObject {
 
     QTemporaryDir dir;
 
-    // A square of 10 m with two marks 5 m apart, in a drawing of the unit `code`.
-    static void fill_square(CanvasScene& s, int code)
+    // A square of 10 m with two marks 5 m apart, in a drawing of the unit `code`, its corner at
+    // `origin` metres.
+    static void fill_square(CanvasScene& s, int code, QPointF origin = {})
     {
         s.doc.set_units(code);
         const double k = 1.0 / unit_factor(code);
-        s.add(s.doc.add_lwpolyline({{0, 0}, {10 * k, 0}, {10 * k, 10 * k}, {0, 10 * k}}, true));
-        s.add(s.doc.add_text("REPERE", QPointF(1 * k, 1 * k), 0.5 * k));
-        s.add(s.doc.add_text("REPERE", QPointF(6 * k, 1 * k), 0.5 * k));
+        const double x = origin.x() * k, y = origin.y() * k;
+        s.add(s.doc.add_lwpolyline({{x, y}, {x + 10 * k, y}, {x + 10 * k, y + 10 * k}, {x, y + 10 * k}}, true));
+        s.add(s.doc.add_text("REPERE", QPointF(x + 1 * k, y + 1 * k), 0.5 * k));
+        s.add(s.doc.add_text("REPERE", QPointF(x + 6 * k, y + 1 * k), 0.5 * k));
     }
 
 private slots:
@@ -436,11 +438,21 @@ private slots:
     }
 
     // The same on an SVG page: the square's side and the marks' distance, the square centred in
-    // the room for the drawing, the page in millimetres.
+    // the room for the drawing, the page in millimetres; also for a plan placed in its country's
+    // grid, whose coordinates have ten digits in millimetres.
+    void svg_scale_is_exact_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QPointF>("origin");
+        QTest::newRow("metres, at the origin") << 6 << QPointF();
+        QTest::newRow("millimetres, in the national grid") << 4 << QPointF(652000, 6861000);
+    }
     void svg_scale_is_exact()
     {
+        QFETCH(int, unit);
+        QFETCH(QPointF, origin);
         CanvasScene s;
-        fill_square(s, 6);
+        fill_square(s, unit, origin);
         const PageSetup setup{page::find_format(u"A4"), Orientation::Landscape, 100, TitleBlock{"Essai", "", "A", ""}};
         const QString out = dir.filePath("scale.svg");
         QVERIFY(!export_page(s.canvas, out, FileType::Svg, setup));
