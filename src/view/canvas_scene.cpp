@@ -1,6 +1,7 @@
 // The canvas's entity items: scene synchronisation with the document, previews, outlines and
 // styles.
 #include "canvas.h"
+#include "editing_overlay.h"
 #include "logging.h"
 
 #include "entity_items.h"
@@ -155,6 +156,7 @@ void Canvas::on_entity_modified(dxf::Entity* entity)
             now->second->setSelected(true);
             highlight(now->second);
         }
+    if (current_transform_overlay && current_transform_overlay->entity == entity) current_transform_overlay->update_geometry();
 }
 
 void Canvas::populate_scene()

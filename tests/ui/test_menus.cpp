@@ -457,9 +457,10 @@ private slots:
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
         QCOMPARE(text.count("<b>"), 5);
         QCOMPARE(text.count("<br><br><b>"), 4);
-        // Nothing the program does not do: grips, the underlay, printing.
-        for (const char* absent : {"Poignées", "Image de fond", "Imprimer", "Préférences"})
+        // Nothing the program does not do: the underlay, printing.
+        for (const char* absent : {"Image de fond", "Imprimer", "Préférences"})
             QVERIFY2(!text.contains(u(absent)), absent);
+        QVERIFY(text.contains(u("Poignées d'un objet seul sélectionné : glissez-en une")));
         QVERIFY(text.contains(u("Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, "
                                 "conservé dans votre bibliothèque personnelle.<br>")));
         QVERIFY(text.contains(u("Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer")));
