@@ -8,6 +8,7 @@
 #include "dxf/entities.h"
 #include "dxf/operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -74,6 +75,25 @@ void circle_grips(const dxf::Entity& e, const Plane& plane, std::vector<Grip>& o
                    GripKind::Edit});
 }
 
+// Grows `box` by the segment from vertex i to the next one, and `pad` by what its arc and widths
+// reach beyond the chord.
+void take_segment(const std::vector<dxf::LwVertex>& v, std::size_t i, std::size_t next, QRectF& box, double& pad)
+{
+    const QPointF a(v[i].x, v[i].y), b(v[next].x, v[next].y);
+    box |= QRectF(a, b).normalized();
+    const double chord = std::hypot(b.x() - a.x(), b.y() - a.y()), bulge = std::abs(v[i].bulge);
+    // An arc stays within its sagitta of the chord up to a half circle, within its diameter beyond.
+    const double reach = bulge <= 1 ? bulge * chord / 2 : chord * (1 + bulge * bulge) / (2 * bulge);
+    pad = std::max({pad, reach, v[i].start_width / 2, v[i].end_width / 2, v[next].start_width / 2});
+}
+
+void take_neighbours(const std::vector<dxf::LwVertex>& v, std::size_t n, bool closed, QRectF& box, double& pad)
+{
+    const std::size_t count = v.size();
+    if (n > 0 || closed) take_segment(v, (n + count - 1) % count, n, box, pad);
+    if (n + 1 < count || closed) take_segment(v, n, (n + 1) % count, box, pad);
+}
+
 std::optional<QPointF> grip_point(const dxf::Entity& e, const QString& role)
 {
     for (const Grip& g : grip_points(e))
@@ -126,7 +146,7 @@ std::vector<Grip> grip_points(const dxf::Entity& e)
     return out;
 }
 
-bool drag_grip(dxf::Entity& e, const QString& role, QPointF target)
+bool drag_grip(dxf::Entity& e, const QString& role, QPointF target, std::optional<QRectF>* changed)
 {
     const std::string_view type = e.type();
     const Plane plane(e);
@@ -153,9 +173,16 @@ bool drag_grip(dxf::Entity& e, const QString& role, QPointF target)
         if (!n || !own) return false;
         std::vector<dxf::LwVertex> vertices = dxf::lwpolyline_vertices(e);
         if (*n >= vertices.size()) return false;
+        const bool closed = dxf::is_closed(e);
+        QRectF box;
+        double pad = 0;
+        take_neighbours(vertices, *n, closed, box, pad);
         vertices[*n].x = own->x();
         vertices[*n].y = own->y();
+        take_neighbours(vertices, *n, closed, box, pad);
         dxf::set_lwpolyline_vertices(e, vertices);
+        if (changed) *changed = plane.ocs ? plane.ocs->mapRect(box.adjusted(-pad, -pad, pad, pad))
+                                          : box.adjusted(-pad, -pad, pad, pad);
         return true;
     }
     if (type != "CIRCLE" && type != "ARC") return false;

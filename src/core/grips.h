@@ -8,6 +8,7 @@
 #include "dxf/types.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <array>
@@ -50,8 +51,10 @@ std::vector<Grip> grip_points(const dxf::Entity& entity);
 // end, a vertex or an arc's end takes the target's place or direction; a radius grip makes the
 // radius the target's distance from the centre. False, the entity untouched, when nothing
 // changes: an unknown role, a vertex index past the end, a radius dragged onto the centre, a move
-// the library refuses.
-bool drag_grip(dxf::Entity& entity, const QString& role, QPointF target);
+// the library refuses. For a polyline's vertex, `changed` gets the part of the drawing the change
+// reaches: the segments on either side of the vertex as they were and as they are, with what
+// their arcs and widths reach; the rest of the polyline is as it was.
+bool drag_grip(dxf::Entity& entity, const QString& role, QPointF target, std::optional<QRectF>* changed = nullptr);
 
 // The state a drag starts from, to compare with and to put back.
 struct GripSnapshot {

@@ -68,6 +68,7 @@ Canvas::Canvas(Document* doc, QWidget* parent)
 Canvas::~Canvas()
 {
     disconnect(scene, nullptr, this, nullptr);
+    drop_overlay();
     // The scene's end takes the focus from an editor on the drawing, which would validate it into
     // a canvas that is going: it is abandoned first.
     close_inplace_editor();
@@ -185,6 +186,7 @@ void Canvas::on_document_loaded()
     // The entity it edits went with the previous drawing; the scene's end deletes it.
     if (current_transform_overlay) current_transform_overlay->forget_drawing();
     current_transform_overlay = nullptr;
+    dragged_entity_ = nullptr;
     overlay_held_ = overlay_swallow_release_ = false;
     items_map.clear();
     entity_layer(scene).clear();
@@ -624,7 +626,10 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         current_snap_pos = apply_tracking(raw);
         hide_snap_marker();
     }
-    if (hover_highlight && current_tool) {
+    // While a handle is dragged the snap marker tells what the cursor catches: the hover would
+    // restyle entity items at every move.
+    const bool dragging = current_transform_overlay && current_transform_overlay->dragging_handle();
+    if (hover_highlight && current_tool && !dragging) {
         const bool picking = dragMode() == QGraphicsView::RubberBandDrag || current_tool->PICKS_ENTITIES;
         set_hovered(picking ? entity_at(raw) : nullptr);
     }

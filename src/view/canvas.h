@@ -103,6 +103,10 @@ public:
     // and the drag ends. "@dx,dy" counts from where the handle was. False when no handle is
     // dragged or the text is not a point.
     bool overlay_point_typed(const QString& text);
+    // The entity a handle drags, whose item is built again at each move (none when no drag). Its
+    // item stands apart from the other entity items meanwhile: after a change of one child of
+    // theirs, Qt looks through all of them.
+    void set_dragged_entity(dxf::Entity* entity);
 
     QGraphicsRectItem* snap_marker = nullptr;
     QGraphicsTextItem* snap_label = nullptr;
@@ -359,6 +363,7 @@ private:
     bool overlay_moved_ = false;
     bool overlay_held_ = false;
     bool overlay_swallow_release_ = false;
+    dxf::Entity* dragged_entity_ = nullptr;
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

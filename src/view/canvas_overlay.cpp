@@ -52,6 +52,14 @@ void Canvas::update_grip_overlay(std::optional<std::vector<dxf::Entity*>> select
     scene->addItem(current_transform_overlay);
 }
 
+void Canvas::set_dragged_entity(dxf::Entity* entity)
+{
+    if (dragged_entity_ && dragged_entity_ != entity)
+        if (const auto it = items_map.find(dragged_entity_); it != items_map.end() && !it->second->parentItem())
+            it->second->setParentItem(entity_root());
+    dragged_entity_ = entity;
+}
+
 std::vector<dxf::Entity*> Canvas::snap_candidates(QPointF raw) const
 {
     std::vector<dxf::Entity*> near = nearby_entities(raw, 6 * snapping_engine.tolerance);
@@ -88,6 +96,7 @@ bool Canvas::overlay_press(QMouseEvent* event)
     const std::optional<QString> handle = overlay->check_handle_under_mouse(raw);
     if (!handle) return false;
     overlay->start_drag(*handle, raw);
+    set_hovered(nullptr);
     overlay_press_pixel_ = event->position().toPoint();
     overlay_moved_ = false;
     overlay_held_ = false;

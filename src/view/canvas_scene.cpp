@@ -37,7 +37,8 @@ void Canvas::join_scene(QGraphicsItem* item, dxf::Entity* entity)
 {
     // The entity layer paints it; for Qt it has no contents.
     item->setFlag(QGraphicsItem::ItemHasNoContents);
-    item->setParentItem(entity_root());
+    if (entity == dragged_entity_) scene->addItem(item);
+    else item->setParentItem(entity_root());
     entity_layer(scene).add(item, entity);
     repaint_item(item);
 }

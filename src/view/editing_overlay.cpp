@@ -1,5 +1,7 @@
 #include "editing_overlay.h"
 
+#include "canvas.h"
+
 #include "dxf/drawing.h"
 #include "dxf/operations.h"
 
@@ -30,10 +32,12 @@ void EditingOverlay::begin(const QString& handle)
     finish();
     dragging_ = handle;
     stand_in_ = dxf::copy_entity(*entity);
+    canvas->set_dragged_entity(entity);
 }
 
 void EditingOverlay::finish()
 {
+    if (dragging_ && !drawing_gone_) canvas->set_dragged_entity(nullptr);
     dragging_.reset();
     if (stand_in_ && !drawing_gone_) stand_in_->drawing().destroy(stand_in_);
     stand_in_ = nullptr;

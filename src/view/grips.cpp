@@ -1,6 +1,7 @@
 #include "grips.h"
 
 #include "canvas.h"
+#include "entity_layer.h"
 #include "theme.h"
 
 #include "core/document.h"
@@ -61,7 +62,15 @@ void GripOverlay::do_drag(QPointF position)
     const auto it = std::find_if(grips_.begin(), grips_.end(), [&](const GripItem* g) { return g->role == *dragging_handle(); });
     const bool restored = it != grips_.end() && (*it)->kind == GripKind::Move && snapshot_;
     if (restored) restore_snapshot(*entity, *snapshot_);
-    if (!drag_grip(*entity, *dragging_handle(), position) && !restored) return;
+    std::optional<QRectF> changed;
+    if (!drag_grip(*entity, *dragging_handle(), position, &changed) && !restored) return;
+    // A long polyline is drawn again only where the vertex moved; a dash pattern running along it
+    // would shift everywhere after the vertex.
+    std::optional<EntityLayer::DamageLimit> limit;
+    const auto item = canvas->items_map.find(entity);
+    const auto* shape = item != canvas->items_map.end() ? dynamic_cast<QAbstractGraphicsShapeItem*>(item->second) : nullptr;
+    if (changed && !restored && shape && shape->pen().style() == Qt::SolidLine)
+        limit.emplace(entity_layer(canvas->scene), *changed);
     emit canvas->document->entity_modified(entity);
     update_geometry();
 }

@@ -219,6 +219,27 @@ private slots:
         QVERIFY(!grip_command(&doc, *e, grip_snapshot(*e)));
     }
 
+    // A vertex's drag tells where the polyline changed: its two segments before and after, the
+    // bulged one with its arc's reach; the far end is outside.
+    void vertex_drag_extent()
+    {
+        Document doc;
+        dxf::Entity* e = doc.add_lwpolyline({{0, 0, 0}, {4, 0, 1}, {8, 0, 0}, {20, 0, 0}}, false, VertexForm::XYB);
+        std::optional<QRectF> changed;
+        QVERIFY(drag_grip(*e, "v1", {4, 3}, &changed));
+        QVERIFY(changed);
+        // The half circle from (4, 0) to (8, 0) bulges 2 below its chord, from (4, 3) 2.5 about it.
+        QVERIFY(changed->contains(QRectF(0, -2, 8, 5)));
+        QVERIFY(changed->contains(QPointF(6, -2)));
+        QVERIFY(!changed->contains(QPointF(16, 0)));
+        changed.reset();
+        QVERIFY(drag_grip(*e, "v3", {20, 1}, &changed));
+        QVERIFY(changed->contains(QRectF(8, 0, 12, 1)) && !changed->contains(QPointF(4, 0)));
+        changed.reset();
+        QVERIFY(drag_grip(*make(doc, "line"), "end", {9, 9}, &changed));
+        QVERIFY(!changed);
+    }
+
     void drag_back_records_nothing()
     {
         Document doc;

@@ -43,10 +43,10 @@ struct Session : CanvasScene {
         tool.activate();
     }
     QPoint pixel(QPointF p) const { return canvas.mapFromScene(p); }
-    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QMouseEvent event(type, QPointF(at), canvas.viewport()->mapToGlobal(QPointF(at)), button, buttons,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), canvas.viewport()->mapToGlobal(QPointF(at)), button, buttons, modifiers);
         QCoreApplication::sendEvent(canvas.viewport(), &event);
     }
     void press(QPointF p) { mouse(QEvent::MouseButtonPress, pixel(p), Qt::LeftButton, Qt::LeftButton); }
@@ -291,6 +291,12 @@ private slots:
         // The selection tool stays, the line selected with its grips.
         QVERIFY(s.item(line)->isSelected());
         QVERIFY(s.grips());
+        // Ctrl+click on a grip takes the line out of the selection instead.
+        s.mouse(QEvent::MouseButtonPress, s.pixel({2, 1}), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        s.mouse(QEvent::MouseButtonRelease, s.pixel({2, 1}), Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        QVERIFY(!s.item(line)->isSelected());
+        QVERIFY(!s.canvas.current_transform_overlay);
+        QCOMPARE(data_of(line), before);
     }
 
     // A second click places a clicked grip where the cursor snapped.
