@@ -91,4 +91,27 @@ MirrorCommand::MirrorCommand(Document* document, const std::vector<dxf::Entity*>
 {
 }
 
+TransformEntityCommand::TransformEntityCommand(Document* document, dxf::Entity* insert, double old_xscale,
+                                               double old_yscale, double old_rotation, double new_xscale,
+                                               double new_yscale, double new_rotation)
+    : Command(QStringLiteral("Action")), document(document), entity(document->entity_ref(insert)),
+      old_xscale(old_xscale), old_yscale(old_yscale), old_rotation(old_rotation), new_xscale(new_xscale),
+      new_yscale(new_yscale), new_rotation(new_rotation)
+{
+    Q_ASSERT(insert->type() == "INSERT");
+}
+
+void TransformEntityCommand::write(double xscale, double yscale, double rotation)
+{
+    dxf::Entity& e = *reach_entities(*document, {entity}, true).front();
+    e.set_real(41, xscale, "AcDbBlockReference");
+    e.set_real(42, yscale, "AcDbBlockReference");
+    e.set_real(50, rotation, "AcDbBlockReference");
+    emit document->entity_modified(&e);
+}
+
+void TransformEntityCommand::execute() { write(new_xscale, new_yscale, new_rotation); }
+
+void TransformEntityCommand::undo() { write(old_xscale, old_yscale, old_rotation); }
+
 }  // namespace korvel

@@ -1,6 +1,7 @@
 // The commands that move, turn and mirror entities where they are: one matrix applied to each
 // entity through the library's drafting edit, its inverse on undo. No copy of the geometry is
-// kept, so a step over a whole drawing costs no memory beyond its list of references.
+// kept, so a step over a whole drawing costs no memory beyond its list of references. Beside
+// them, the stretch and turn of one block reference by its own scales and rotation.
 #pragma once
 
 #include "history.h"
@@ -62,6 +63,24 @@ class MirrorCommand : public TransformCommand {
 public:
     MirrorCommand(Document* document, const std::vector<dxf::Entity*>& entities, QPointF p1, QPointF p2);
     QPointF p1, p2;
+};
+
+// The x scale (41), y scale (42) and rotation (50) of one block reference, from the old values to
+// the new: a predefined shape stretched or turned by its handles. Writing the reference's own
+// values rather than a matrix keeps a mirrored shape's sign and any rotation exactly as set.
+class TransformEntityCommand : public Command {
+public:
+    TransformEntityCommand(Document* document, dxf::Entity* insert, double old_xscale, double old_yscale,
+                           double old_rotation, double new_xscale, double new_yscale, double new_rotation);
+    void execute() override;
+    void undo() override;
+    Document* document;
+    EntityRef entity;
+    double old_xscale, old_yscale, old_rotation;
+    double new_xscale, new_yscale, new_rotation;
+
+private:
+    void write(double xscale, double yscale, double rotation);
 };
 
 }  // namespace korvel

@@ -123,7 +123,13 @@ void CommandLine::interpret(const QString& text)
         if (main_window) main_window->set_active_tool(QString::fromUtf8(tool->name));
         return;
     }
-    BaseTool* tool = main_window && main_window->canvas ? main_window->canvas->current_tool : nullptr;
+    Canvas* canvas = main_window ? main_window->canvas : nullptr;
+    // A grip being dragged takes the point before the tool does.
+    if (canvas && canvas->overlay_point_typed(text)) {
+        canvas->setFocus();
+        return;
+    }
+    BaseTool* tool = canvas ? canvas->current_tool : nullptr;
     if (tool && tool->handle_command(text)) {
         // The canvas forwards typed characters here, so the next value is typed just the same,
         // while the tool's own keys (C to close a polyline, Return to end it) reach the tool.

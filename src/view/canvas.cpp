@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "editing_overlay.h"
 #include "inplace_text.h"
 
 #include "entity_layer.h"
@@ -67,6 +68,7 @@ Canvas::Canvas(Document* doc, QWidget* parent)
 Canvas::~Canvas()
 {
     disconnect(scene, nullptr, this, nullptr);
+    drop_overlay();
     // The scene's end takes the focus from an editor on the drawing, which would validate it into
     // a canvas that is going: it is abandoned first.
     close_inplace_editor();
@@ -98,6 +100,7 @@ void Canvas::add_command(std::unique_ptr<Command> command)
 
 void Canvas::set_tool(BaseTool* tool)
 {
+    drop_overlay();
     clear_preview();
     clear_ghost();
     clear_trace();
@@ -129,8 +132,12 @@ void Canvas::set_cursor(Qt::CursorShape shape) { viewport()->setCursor(shape); }
 
 void Canvas::set_rubber_band(RubberBand mode)
 {
-    setDragMode(mode == RubberBand::Off ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);
+    const DragMode drag = mode == RubberBand::Off ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag;
+    const bool changed = drag != dragMode();
+    setDragMode(drag);
     setRubberBandSelectionMode(mode == RubberBand::Window ? Qt::ContainsItemShape : Qt::IntersectsItemShape);
+    // The overlay lives with the selection tool, which turns the rubber band on and off.
+    if (changed) update_grip_overlay();
 }
 
 ToolEvent Canvas::tool_event(const QMouseEvent& event) const
@@ -176,6 +183,11 @@ void Canvas::on_document_loaded()
     // the selection while the items go. The entities of the previous drawing are gone, and an address may come back
     // for a new one.
     close_inplace_editor();
+    // The entity it edits went with the previous drawing; the scene's end deletes it.
+    if (current_transform_overlay) current_transform_overlay->forget_drawing();
+    current_transform_overlay = nullptr;
+    dragged_entity_ = nullptr;
+    overlay_held_ = overlay_swallow_release_ = false;
     items_map.clear();
     entity_layer(scene).clear();
     hovered_ = nullptr;
@@ -205,7 +217,7 @@ void Canvas::on_document_loaded()
 
 std::vector<QGraphicsItem*> Canvas::overlay_items() const
 {
-    return {snap_marker, snap_label, dim_tooltip, print_area_item, nullptr};
+    return {snap_marker, snap_label, dim_tooltip, print_area_item, current_transform_overlay};
 }
 
 void Canvas::show_dimension_tooltip(QPointF position, const QString& text)
@@ -307,6 +319,7 @@ void Canvas::set_theme(const QString& name)
     snap_marker->setPen(QPen(theme::color("snap_marker"), 2));
     snap_label_mode_.clear();
     if (print_area_rect) set_print_area(print_area_rect);
+    update_grip_overlay();
     viewport()->update();
 }
 
@@ -339,6 +352,7 @@ void Canvas::fit(const QRectF& box)
     fitInView(box, Qt::KeepAspectRatio);
     update_scene_rect();
     centerOn(box.center());
+    if (current_transform_overlay) current_transform_overlay->update_handles_scale();
 }
 
 void Canvas::zoom_by(double factor)
@@ -347,6 +361,7 @@ void Canvas::zoom_by(double factor)
     if (z < MIN_ZOOM || z > MAX_ZOOM) return;
     scale(factor, factor);
     update_scene_rect();
+    if (current_transform_overlay) current_transform_overlay->update_handles_scale();
 }
 
 bool Canvas::calibrate_underlay(QPointF a, QPointF b, double real_distance)
@@ -429,6 +444,11 @@ void Canvas::escape()
         stop_pan_mode();
         return;
     }
+    if (current_transform_overlay && current_transform_overlay->dragging_handle()) {
+        current_transform_overlay->cancel_drag();
+        overlay_held_ = false;
+        return;
+    }
     close_inplace_editor();
     if (current_tool && current_tool->cancel()) return;
     scene->clearSelection();
@@ -481,6 +501,7 @@ void Canvas::wheelEvent(QWheelEvent* event)
     const QPointF after = to_drawing(pos);
     translate(after.x() - before.x(), after.y() - before.y());
     update_scene_rect();
+    if (current_transform_overlay) current_transform_overlay->update_handles_scale();
     QMouseEvent move(QEvent::MouseMove, pos, event->globalPosition(), Qt::NoButton, event->buttons(),
                      event->modifiers());
     mouseMoveEvent(&move);
@@ -511,6 +532,7 @@ void Canvas::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (overlay_press(event)) return;
     if (b == Qt::RightButton) {
         finish_current_tool();
         event->accept();
@@ -594,8 +616,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
     std::optional<SnapPoint> snap;
     if (snapping_enabled) {
         const std::optional<QPointF> base = current_tool ? current_tool->snap_base() : std::nullopt;
-        snap = snapping_engine.find_snap_point(raw, nearby_entities(raw, 6 * snapping_engine.tolerance),
-                                               active_snap_modes, base);
+        snap = snapping_engine.find_snap_point(raw, snap_candidates(raw), active_snap_modes, base);
     }
     if (snap) {
         current_snap_pos = snap->point();
@@ -605,11 +626,15 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
         current_snap_pos = apply_tracking(raw);
         hide_snap_marker();
     }
-    if (hover_highlight && current_tool) {
+    // While a handle is dragged the snap marker tells what the cursor catches: the hover would
+    // restyle entity items at every move.
+    const bool dragging = current_transform_overlay && current_transform_overlay->dragging_handle();
+    if (hover_highlight && current_tool && !dragging) {
         const bool picking = dragMode() == QGraphicsView::RubberBandDrag || current_tool->PICKS_ENTITIES;
         set_hovered(picking ? entity_at(raw) : nullptr);
     }
     emit mouse_moved(*current_snap_pos);
+    if (overlay_move(event)) return;
     if (current_tool) current_tool->mouseMoveEvent(tool_event(*event));
     move_view(event);
 }
@@ -655,6 +680,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (overlay_release(event)) return;
     if (current_tool) current_tool->mouseReleaseEvent(tool_event(*event));
     QGraphicsView::mouseReleaseEvent(event);
 }

@@ -42,6 +42,7 @@ class QGraphicsTextItem;
 namespace korvel {
 
 class BaseTool;
+class EditingOverlay;
 class InPlaceTextEditor;
 class ViewShell;
 
@@ -94,6 +95,21 @@ public:
     // Told the share done while a loaded drawing's items are built (a long wait on large files).
     std::function<void(double)> build_progress;
     double pick_tolerance_px = 6.0;
+
+    // The grips or shape handles of the one selected entity, while the selection tool is active
+    // (canvas_overlay.cpp). A press on one of its handles drags it; the handle also follows the
+    // cursor after a click on it without a move, until the next click, a typed point or Escape.
+    EditingOverlay* current_transform_overlay = nullptr;
+    // Builds the overlay again for the selected entities (those given, or the scene's).
+    void update_grip_overlay(std::optional<std::vector<dxf::Entity*>> selected = std::nullopt);
+    // A point typed on the command line while a handle is dragged or held: the handle goes there
+    // and the drag ends. "@dx,dy" counts from where the handle was. False when no handle is
+    // dragged or the text is not a point.
+    bool overlay_point_typed(const QString& text);
+    // The entity a handle drags, whose item is built again at each move (none when no drag). Its
+    // item stands apart from the other entity items meanwhile: after a change of one child of
+    // theirs, Qt looks through all of them.
+    void set_dragged_entity(dxf::Entity* entity);
 
     QGraphicsRectItem* snap_marker = nullptr;
     QGraphicsTextItem* snap_label = nullptr;
@@ -276,6 +292,15 @@ protected:
 
 private:
     void create_overlays();
+    // The editing overlay's share of the mouse routing: true when it took the event.
+    bool overlay_press(QMouseEvent* event);
+    bool overlay_move(QMouseEvent* event);
+    bool overlay_release(QMouseEvent* event);
+    // Removes the editing overlay; a drag under way is cancelled.
+    void drop_overlay();
+    // The entities the snaps look at near `raw`: while a handle is dragged, its entity as the drag
+    // found it stands in for the entity itself.
+    std::vector<dxf::Entity*> snap_candidates(QPointF raw) const;
     // Items of every model-space entity, the scene rectangle set from their extent first.
     void populate_scene();
     void add_entity_item(dxf::Entity* entity);
@@ -334,6 +359,15 @@ private:
     mutable std::vector<QGraphicsItem*> unsettled_;
     mutable QGraphicsItem* entity_root_ = nullptr;
     bool settle_queued_ = false;
+
+    // The press on a handle of the editing overlay: where it was, whether the cursor has left it,
+    // whether the handle was then released in place to follow the cursor, and whether the release
+    // of the click that placed such a handle is still to come.
+    QPoint overlay_press_pixel_;
+    bool overlay_moved_ = false;
+    bool overlay_held_ = false;
+    bool overlay_swallow_release_ = false;
+    dxf::Entity* dragged_entity_ = nullptr;
 
     std::optional<QPointF> zoom_window_origin_;
     QGraphicsRectItem* zoom_window_item_ = nullptr;

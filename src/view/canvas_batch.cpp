@@ -7,6 +7,7 @@
 #include "canvas.h"
 
 #include "batch_repaint.h"
+#include "editing_overlay.h"
 #include "entity_layer.h"
 #include "scene_build.h"
 
@@ -127,6 +128,9 @@ void Canvas::rebuild_items(const std::vector<dxf::Entity*>& entities)
         Q_ASSERT(items_map.size() == entity_from_item.size());
         if (!built.extent.isNull()) grow_scene_rect(built.extent);
     }
+    if (current_transform_overlay &&
+        std::find(entities.begin(), entities.end(), current_transform_overlay->entity) != entities.end())
+        current_transform_overlay->update_geometry();
     // Entities that left the drawing leave the selection.
     if (std::any_of(selected.begin(), selected.end(), [&](dxf::Entity* e) { return !items_map.count(e); }))
         on_selection_changed();

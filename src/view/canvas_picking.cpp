@@ -192,6 +192,7 @@ void Canvas::on_selection_changed()
     if (hovered_)
         if (const auto it = items_map.find(hovered_); it != items_map.end() && !it->second->isSelected())
             hover_style(it->second);
+    update_grip_overlay(selected);
     emit selection_changed(selected);
 }
 

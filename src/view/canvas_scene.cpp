@@ -1,6 +1,7 @@
 // The canvas's entity items: scene synchronisation with the document, previews, outlines and
 // styles.
 #include "canvas.h"
+#include "editing_overlay.h"
 #include "infinite_line_item.h"
 #include "logging.h"
 
@@ -37,7 +38,8 @@ void Canvas::join_scene(QGraphicsItem* item, dxf::Entity* entity)
 {
     // The entity layer paints it; for Qt it has no contents.
     item->setFlag(QGraphicsItem::ItemHasNoContents);
-    item->setParentItem(entity_root());
+    if (entity == dragged_entity_) scene->addItem(item);
+    else item->setParentItem(entity_root());
     entity_layer(scene).add(item, entity);
     repaint_item(item);
 }
@@ -164,6 +166,7 @@ void Canvas::on_entity_modified(dxf::Entity* entity)
             now->second->setSelected(true);
             highlight(now->second);
         }
+    if (current_transform_overlay && current_transform_overlay->entity == entity) current_transform_overlay->update_geometry();
 }
 
 void Canvas::populate_scene()

@@ -48,7 +48,7 @@ void repaint_item(const QGraphicsItem* item)
         scene->layer().changed(top, {});
         return;
     }
-    const QRectF area = top->sceneBoundingRect();
+    const QRectF area = scene ? scene->layer().damage(top->sceneBoundingRect()) : top->sceneBoundingRect();
     if (scene && scene->layer().contains(top)) scene->layer().changed(top, area);
     for (QGraphicsView* view : top->scene()->views()) {
         // Clipped in floating point first: far outside the view the pixels would not fit an int.

@@ -443,9 +443,10 @@ void EntityLayer::visibility_changed(const QGraphicsItem* item)
         slots_[it->second].visible = item->isVisible();
 }
 
-void EntityLayer::invalidate(const QRectF& scene_rect)
+void EntityLayer::invalidate(const QRectF& changed_rect)
 {
     if (all_dirty_) return;
+    const QRectF scene_rect = damage(changed_rect);
     if (scene_rect.isNull() || dirty_.size() >= 64) {
         all_dirty_ = true;
         dirty_.clear();

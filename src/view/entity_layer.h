@@ -113,6 +113,25 @@ public:
     };
     bool batching() const { return batching_; }
 
+    // While one entity's item is replaced by one that differs only within a known rectangle (a
+    // vertex of a long polyline dragged), the repaint keeps to that rectangle.
+    class DamageLimit {
+    public:
+        DamageLimit(EntityLayer& layer, const QRectF& scene_rect) : layer_(layer), was_(layer.damage_limit_)
+        {
+            layer.damage_limit_ = scene_rect;
+        }
+        ~DamageLimit() { layer_.damage_limit_ = was_; }
+        DamageLimit(const DamageLimit&) = delete;
+        DamageLimit& operator=(const DamageLimit&) = delete;
+
+    private:
+        EntityLayer& layer_;
+        std::optional<QRectF> was_;
+    };
+    // What a change of an item within `scene_rect` repaints: the limit while there is one.
+    QRectF damage(const QRectF& scene_rect) const { return damage_limit_.value_or(scene_rect); }
+
 private:
     // What a paint draws, decided on the caller's thread so that drawing reads the items only:
     // the items to draw bottom first, as dots or as themselves.
@@ -184,6 +203,7 @@ private:
     std::unique_ptr<SideThread> side_;
     bool no_side_ = false;
     bool batching_ = false;
+    std::optional<QRectF> damage_limit_;
 };
 
 // The entity of each item of a layer, read as a map from item to entity is: the layer's records

@@ -7,6 +7,7 @@
 
 #include "dxf/dimensions.h"
 #include "dxf/entities.h"
+#include "dxf/structure.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -138,6 +139,28 @@ private slots:
                 std::make_unique<RotateCommand>(&doc, std::vector{line}, QPointF(3, 7), 37.0 + i));
         while (doc.history().undo()) {}
         QVERIFY((*line->get_point(10) - dxf::Vec3{1000, 250, 0}).length() < 1e-9);
+    }
+
+    // A reference's own scales and rotation, set and set back, each announced; a mirrored
+    // reference keeps its sign through both.
+    void reference_scales_and_rotation()
+    {
+        Document doc;
+        dxf::Layout& block = dxf::new_block(doc.dxf_doc(), "SHAPE_RECTANGLE");
+        dxf::add_line(block, {0, 0, 0}, {1, 0, 0});
+        dxf::Entity* ref = doc.add_blockref("SHAPE_RECTANGLE", {10, 10});
+        ref->set_real(41, -2, "AcDbBlockReference");
+        QSignalSpy modified(&doc, &Document::entity_modified);
+        doc.history().add_command(std::make_unique<TransformEntityCommand>(&doc, ref, -2, 1, 0, -3, 4, 30));
+        auto values = [&] { return QList<double>{*ref->get_real(41), *ref->get_real(42), *ref->get_real(50)}; };
+        QCOMPARE(values(), (QList<double>{-3, 4, 30}));
+        QCOMPARE(doc.history().undo_label(), QString("Action"));
+        QVERIFY(doc.history().undo());
+        QCOMPARE(values(), (QList<double>{-2, 1, 0}));
+        QVERIFY(doc.history().redo());
+        QCOMPARE(values(), (QList<double>{-3, 4, 30}));
+        QCOMPARE(modified.count(), 3);
+        QCOMPARE(modified.last().at(0).value<dxf::Entity*>(), ref);
     }
 };
 

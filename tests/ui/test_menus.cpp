@@ -463,11 +463,12 @@ private slots:
             QVERIFY2(text.contains("<b>" + u(title) + "</b>"), title);
         QCOMPARE(text.count("<b>"), 5);
         QCOMPARE(text.count("<br><br><b>"), 4);
-        // Nothing the program does not do: grips, the underlay.
-        for (const char* absent : {"Poignées", "Image de fond", "Préférences"})
+        // Nothing the program does not do: the underlay.
+        for (const char* absent : {"Image de fond", "Préférences"})
             QVERIFY2(!text.contains(u(absent)), absent);
         QVERIFY(text.contains(u("Fichier ▸ Mise en page propose une échelle imposée (1:50, 1:100…) et un cartouche ; "
                                 "Fichier ▸ Imprimer envoie directement à l'imprimante.<br>")));
+        QVERIFY(text.contains(u("Poignées d'un objet seul sélectionné : glissez-en une")));
         QVERIFY(text.contains(u("Insertion ▸ Créer un bloc transforme une sélection en symbole réutilisable, "
                                 "conservé dans votre bibliothèque personnelle.<br>")));
         QVERIFY(text.contains(u("Ctrl+C/X/V = copier, couper, coller au curseur · Ctrl+D = dupliquer")));
