@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -62,6 +63,13 @@ bool ezdxf_reads(Document& doc, const QString& version, const QString& script, Q
     if (!run_ezdxf(script, {path}, output)) return false;
     *seen = QJsonDocument::fromJson(output->toUtf8()).object();
     return true;
+}
+
+void add_written_versions()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("R2018") << "R2018";
+    QTest::newRow("R12") << "R12";
 }
 
 }  // namespace korvel::test

@@ -21,5 +21,8 @@ bool same_json(const QJsonValue& got, const QJsonValue& expected);
 // With KEEP set to a folder, the saved file is kept there to be looked at.
 bool ezdxf_reads(Document& doc, const QString& version, const QString& script, QJsonObject* seen,
                  QString* output);
+// The data of a test run once per version written for other programs: a column "version" with
+// the newest and the oldest, R2018 and R12.
+void add_written_versions();
 
 }  // namespace korvel::test

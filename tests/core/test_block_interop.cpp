@@ -75,9 +75,8 @@ private slots:
 
     void user_blocks_and_their_insertions_read_the_same_in_ezdxf_data()
     {
-        QTest::addColumn<QString>("version");
-        QTest::newRow("R2018") << "R2018";
-        QTest::newRow("R12") << "R12";
+
+        test::add_written_versions();
     }
 
     void user_blocks_and_their_insertions_read_the_same_in_ezdxf()

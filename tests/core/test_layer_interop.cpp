@@ -51,9 +51,7 @@ class TestLayerInterop : public QObject {
 private slots:
     void layers_changed_by_every_command_read_in_ezdxf_data()
     {
-        QTest::addColumn<QString>("version");
-        QTest::newRow("R2018") << "R2018";
-        QTest::newRow("R12") << "R12";
+        test::add_written_versions();
     }
     void layers_changed_by_every_command_read_in_ezdxf()
     {

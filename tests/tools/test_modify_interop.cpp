@@ -130,9 +130,8 @@ private slots:
 
     void ezdxf_reads_them_data()
     {
-        QTest::addColumn<QString>("version");
-        QTest::newRow("R2018") << "R2018";
-        QTest::newRow("R12") << "R12";
+
+        test::add_written_versions();
     }
     void ezdxf_reads_them()
     {

@@ -52,9 +52,8 @@ private slots:
 
     void stretched_and_turned_shapes_read_in_ezdxf_data()
     {
-        QTest::addColumn<QString>("version");
-        QTest::newRow("R2018") << "R2018";
-        QTest::newRow("R12") << "R12";
+
+        test::add_written_versions();
     }
     void stretched_and_turned_shapes_read_in_ezdxf()
     {
