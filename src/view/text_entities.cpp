@@ -225,8 +225,12 @@ TextItem* create_mtext_item(const dxf::Entity& entity, TextWidths* widths)
     const QRectF box = item->frame();
     const QPointF anchor(box.left() + box.width() * 0.5 * frame.column, box.top() + box.height() * 0.5 * row);
     const double s = height / TextItem::cap_height();
-    item->setTransform(QTransform::fromTranslate(-anchor.x(), -anchor.y()) * QTransform::fromScale(s, -s) *
-                       QTransform().rotate(mtext_angle(entity)));
+    // Its points and direction are in the drawing's own coordinates; written with the extrusion
+    // (0, 0, -1) (mirrored copies, older writers) its letters stand on the other side of the
+    // baseline, as seen from behind.
+    const bool from_behind = entity.get_point(210).value_or(dxf::Vec3{0, 0, 1}).z < 0;
+    item->setTransform(QTransform::fromTranslate(-anchor.x(), -anchor.y()) *
+                       QTransform::fromScale(s, from_behind ? s : -s) * QTransform().rotate(mtext_angle(entity)));
     item->setPos(point_of(entity, 10));
     return item.release();
 }

@@ -306,6 +306,41 @@ private slots:
         QVERIFY(near(t.map(QPointF(0, TextItem::ascent())), QPointF(10 - 2 * dxf::MTEXT_LINE_PITCH * 2.0, 10)));
     }
 
+    // The letters of a multi-line text stand above its baseline, or below it when its extrusion
+    // is (0, 0, -1): the text is then seen from behind, mirrored across its direction.
+    void mtext_seen_from_behind_data()
+    {
+        QTest::addColumn<double>("extrusion");
+        QTest::addColumn<QPointF>("direction");
+        QTest::addColumn<QPointF>("along");
+        QTest::addColumn<QPointF>("up");
+        QTest::newRow("dessus") << 1.0 << QPointF() << QPointF(1, 0) << QPointF(0, 1);
+        QTest::newRow("dessous") << -1.0 << QPointF() << QPointF(1, 0) << QPointF(0, -1);
+        QTest::newRow("dessous, vers -x") << -1.0 << QPointF(-1, 0) << QPointF(-1, 0) << QPointF(0, 1);
+        QTest::newRow("dessus, vers -x") << 1.0 << QPointF(-1, 0) << QPointF(-1, 0) << QPointF(0, -1);
+    }
+    void mtext_seen_from_behind()
+    {
+        QFETCH(double, extrusion);
+        QFETCH(QPointF, direction);
+        QFETCH(QPointF, along);
+        QFETCH(QPointF, up);
+        Scene s;
+        dxf::Entity* m = dxf::add_mtext(s.msp(), "Texte", v(10, 10), 2.0, 1, 0.0);
+        if (!direction.isNull()) m->set_point(11, v(direction.x(), direction.y()));
+        m->set_point(210, dxf::Vec3{0, 0, extrusion});
+        s.add(m);
+        auto* item = s.item_as<TextItem>(m);
+        QVERIFY(item);
+        const QTransform t = item->sceneTransform();
+        QVERIFY(near(t.map(item->frame().topLeft()), QPointF(10, 10)));
+        const QPointF base = t.map(QPointF(0, TextItem::ascent()));
+        const QPointF x = t.map(QPointF(1, TextItem::ascent())) - base;
+        const QPointF y = t.map(QPointF(0, TextItem::ascent() - 1)) - base;
+        QVERIFY(near(x / std::hypot(x.x(), x.y()), along));
+        QVERIFY(near(y / std::hypot(y.x(), y.y()), up));
+    }
+
     // A text with columns repeats its placement in an embedded object under other codes: its
     // insertion point as 11 there is no direction, nor a column width as 44 a spacing.
     void mtext_columns_keep_their_own_placement()
